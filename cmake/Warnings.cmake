@@ -1,0 +1,16 @@
+# Project-wide warning level; KELVANE_WERROR turns warnings into errors (CI sets it).
+option(KELVANE_WERROR "Treat compiler warnings as errors" OFF)
+
+function(kelvane_warnings target)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE /W4 /utf-8)
+        if(KELVANE_WERROR)
+            target_compile_options(${target} PRIVATE /WX)
+        endif()
+    else()
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+        if(KELVANE_WERROR)
+            target_compile_options(${target} PRIVATE -Werror)
+        endif()
+    endif()
+endfunction()

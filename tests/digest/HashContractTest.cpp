@@ -1,0 +1,3 @@
+#include "Hash.h"
+
+#include <gtest/gtest.h>
