@@ -1,0 +1,61 @@
+#include "UiHelpers.h"
+
+namespace kelvane {
+
+std::string loadString(UINT id) {
+    char buffer[255];
+    const int length = LoadStringA(GetModuleHandleA(nullptr), id, buffer, sizeof buffer);
+    return std::string(buffer, length > 0 ? length : 0);
+}
+
+void showErrorBox(const std::string& text, const std::string& caption) {
+    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
+std::string systemErrorText(DWORD error) {
+    char* buffer = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&buffer),
+        0, nullptr);
+    std::string text = buffer != nullptr ? std::string(buffer, length) : std::string();
+    if (buffer != nullptr) {
+        LocalFree(buffer);
+    }
+    if (text.empty()) {
+        // A code without a message still tells the user which failure it was.
+        return "System error " + std::to_string(error);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void showSystemError(DWORD error, const std::string& caption) {
+    showErrorBox(systemErrorText(error), caption);
+}
+
+std::string windowText(HWND window) {
+    const int length = GetWindowTextLengthA(window);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const int copied = GetWindowTextA(window, text.data(), length + 1);
+    text.resize(copied > 0 ? copied : 0);
+    return text;
+}
+
+std::string windowClassName(HWND window) {
+    char buffer[260];
+    const int length = GetClassNameA(window, buffer, sizeof buffer);
+    return std::string(buffer, length > 0 ? length : 0);
+}
+
+WNDPROC subclassWindow(HWND window, WNDPROC procedure) {
+    return reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+}
+
+} // namespace kelvane

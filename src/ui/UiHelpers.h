@@ -1,0 +1,31 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace kelvane {
+
+// The string-table text of `id` in the user's language; empty when the table
+// has no such entry. At most 254 characters.
+std::string loadString(UINT id);
+
+// An error box without owner: OK button and the error icon.
+void showErrorBox(const std::string& text, const std::string& caption);
+
+// The system's message text for a GetLastError code, without its line break.
+std::string systemErrorText(DWORD error);
+
+// The system's message text for `error` in an error box.
+void showSystemError(DWORD error, const std::string& caption);
+
+// The window's whole text, however long.
+std::string windowText(HWND window);
+
+std::string windowClassName(HWND window);
+
+// Installs `procedure` as the window's procedure and returns the previous one,
+// which the caller passes messages on to and gives back before the window goes.
+WNDPROC subclassWindow(HWND window, WNDPROC procedure);
+
+} // namespace kelvane
