@@ -1,0 +1,46 @@
+#include "Sha256Hash.h"
+
+#include <cstring>
+
+namespace kelvane {
+
+Sha256Hash::Sha256Hash() : Hash("Sha256", 32), compress(sha::sha256BlocksFor(cpuFeatures())) {
+    doInit();
+}
+
+Sha256Hash::~Sha256Hash() = default;
+
+void Sha256Hash::doInit() {
+    static const std::uint32_t initial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    byteCount[0] = byteCount[1] = 0;
+    std::memcpy(hashValue, initial, sizeof hashValue);
+}
+
+void Sha256Hash::doUpdate(const char* data, unsigned length) {
+    const unsigned pending = byteCount[0] % 64;
+    byteCount[0] += length;
+    if (byteCount[0] < length)
+        ++byteCount[1];
+    sha::absorbBlocks<64>(hashValue, block, pending, data, length, compress);
+}
+
+unsigned char* Sha256Hash::doFinal() {
+    const unsigned pending = byteCount[0] % 64;
+    block[pending] = 0x80;
+    if (pending >= 56) {
+        std::memset(block + pending + 1, 0, 63 - pending);
+        compress(hashValue, block, 1);
+        std::memset(block, 0, 56);
+    } else {
+        std::memset(block + pending + 1, 0, 55 - pending);
+    }
+    sha::storeBig32(block + 56, byteCount[1] << 3 | byteCount[0] >> 29);
+    sha::storeBig32(block + 60, byteCount[0] << 3);
+    compress(hashValue, block, 1);
+    for (int i = 0; i < 8; ++i)
+        sha::storeBig32(digestBuffer.get() + 4 * i, hashValue[i]);
+    return digestBuffer.get();
+}
+
+} // namespace kelvane

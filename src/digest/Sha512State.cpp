@@ -1,0 +1,42 @@
+#include "Sha512State.h"
+
+#include <cstring>
+
+namespace kelvane {
+
+Sha512State::Sha512State() : compress(sha::sha512BlocksFor(cpuFeatures())) {}
+
+void Sha512State::init(const std::uint64_t (&initialHash)[8]) {
+    std::memset(byteCount, 0, sizeof byteCount);
+    std::memcpy(hashValue, initialHash, sizeof hashValue);
+}
+
+void Sha512State::absorb(const char* data, unsigned length) {
+    const unsigned pending = byteCount[0] % 128;
+    byteCount[0] += length;
+    bool carry = byteCount[0] < length;
+    for (int i = 1; carry && i < 4; ++i)
+        carry = ++byteCount[i] == 0;
+    sha::absorbBlocks<128>(hashValue, block, pending, data, length, compress);
+}
+
+void Sha512State::finish(unsigned char* out, int words) {
+    const unsigned pending = byteCount[0] % 128;
+    block[pending] = 0x80;
+    if (pending >= 112) {
+        std::memset(block + pending + 1, 0, 127 - pending);
+        compress(hashValue, block, 1);
+        std::memset(block, 0, 112);
+    } else {
+        std::memset(block + pending + 1, 0, 111 - pending);
+    }
+    const std::uint64_t low = std::uint64_t(byteCount[1]) << 32 | byteCount[0];
+    const std::uint64_t high = std::uint64_t(byteCount[3]) << 32 | byteCount[2];
+    sha::storeBig64(block + 112, high << 3 | low >> 61);
+    sha::storeBig64(block + 120, low << 3);
+    compress(hashValue, block, 1);
+    for (int i = 0; i < words; ++i)
+        sha::storeBig64(out + 8 * i, hashValue[i]);
+}
+
+} // namespace kelvane
