@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvane {
+
+// Compresses `blocks` consecutive 64-byte blocks into the RIPEMD-160 chaining value.
+// Portable C++ only: it is bound by the dependency chain of the rounds, which
+// the processor extensions do not shorten.
+void ripeMd160Blocks(std::uint32_t state[5], const unsigned char* data, std::size_t blocks);
+
+} // namespace kelvane
