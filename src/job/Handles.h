@@ -1,0 +1,36 @@
+#pragma once
+
+#include <windows.h>
+
+namespace kelvane {
+
+// Owns a kernel handle that is invalid when it equals Invalid, so that every
+// early return of a source closes what it opened.
+template <class Traits> class ScopedHandle {
+public:
+    explicit ScopedHandle(HANDLE handle) : handle(handle) {}
+    ~ScopedHandle() {
+        if (valid())
+            Traits::close(handle);
+    }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+    bool valid() const { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
+    HANDLE get() const { return handle; }
+
+private:
+    HANDLE handle;
+};
+
+struct KernelHandleTraits {
+    static void close(HANDLE handle) { CloseHandle(handle); }
+};
+struct FindHandleTraits {
+    static void close(HANDLE handle) { FindClose(handle); }
+};
+
+using FileHandle = ScopedHandle<KernelHandleTraits>;
+using FindHandle = ScopedHandle<FindHandleTraits>;
+
+} // namespace kelvane

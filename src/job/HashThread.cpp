@@ -1,0 +1,234 @@
+#include "HashThread.h"
+
+#include "Handles.h"
+#include "ProgressDialog.h"
+#include "UiHelpers.h"
+#include "resource.h"
+
+#include <commctrl.h>
+#include <process.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace kelvane {
+
+namespace {
+
+void showWarning(DWORD error) {
+    showSystemError(error, loadString(IDS_WARNING));
+}
+
+} // namespace
+
+HashThread::HashThread(HWND owner, const HashRequest& request)
+    : cancelled(false), totalBytes(0), processedBytes(0), owner(owner), dialog(nullptr),
+      thread(nullptr), request(request), result(nullptr), shownPosition(0) {}
+
+HashThread::~HashThread() = default;
+
+Hash* HashThread::run() {
+    // Cleared first: the run time's own allocation can fail without setting it.
+    SetLastError(ERROR_SUCCESS);
+    thread = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, &HashThread::threadProc, this, CREATE_SUSPENDED, nullptr));
+    if (!thread) {
+        const DWORD error = GetLastError();
+        showWarning(error != ERROR_SUCCESS ? error : ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    SetThreadAffinityMask(thread, 1);
+
+    INT_PTR code = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), owner,
+                                   progressDialogProc, reinterpret_cast<LPARAM>(this));
+    // The dialog reaps the worker when the job ends. A worker still here means
+    // the dialog failed, whatever it returned: an invalid owner makes it return
+    // 0, which would otherwise pass for a complete job.
+    if (thread) {
+        releaseWorker();
+        code = JobFailed;
+    }
+    if (code != JobComplete) {
+        delete result;
+        result = nullptr;
+        return nullptr;
+    }
+    return result; // the caller's now
+}
+
+void HashThread::releaseWorker() {
+    cancel();
+    ResumeThread(thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    thread = nullptr;
+    if (dialog)
+        progressWindows().erase(dialog);
+}
+
+void HashThread::cancel() {
+    cancelled = true;
+}
+
+unsigned __stdcall HashThread::threadProc(void* job) {
+    HashThread* self = static_cast<HashThread*>(job);
+    const int code = self->work();
+    PostMessageA(self->dialog, WM_HASH_DONE, static_cast<WPARAM>(code), 0);
+    return 0;
+}
+
+int HashThread::work() {
+    // Released by run() without a dialog: touch nothing.
+    if (cancelled)
+        return JobFailed;
+    result = request.factory ? request.factory->create() : nullptr;
+    if (!result) {
+        showWarning(ERROR_NOT_ENOUGH_MEMORY);
+        return JobFailed;
+    }
+    processedBytes = 0;
+    shownPosition = 0;
+    reportProgress();
+    try {
+        switch (request.kind) {
+        case SourceString: return hashString();
+        case SourceFile: return hashFile();
+        case SourceDirectory: return hashDirectory(request.text);
+        default: return JobComplete;
+        }
+    } catch (const std::bad_alloc&) {
+        // A file list or path that outgrew memory: the job fails like any other.
+        showWarning(ERROR_NOT_ENOUGH_MEMORY);
+        return JobFailed;
+    }
+}
+
+void HashThread::reportProgress() {
+    SendMessageA(dialog, WM_HASH_PROGRESS, 0, 0);
+    // The user-interface thread shares this processor: let it draw the bar.
+    Sleep(0);
+}
+
+bool HashThread::feed(const char* data, unsigned length) {
+    if (cancelled)
+        return true;
+    result->update(data, length);
+    processedBytes += length;
+    // One message per step of the bar, not per chunk: a cross-thread send
+    // costs far more than hashing a chunk.
+    const int position = progressPosition(processedBytes, totalBytes);
+    if (position != shownPosition) {
+        shownPosition = position;
+        reportProgress();
+    }
+    return false;
+}
+
+bool HashThread::feedChunks(const char* data, std::size_t length) {
+    for (std::size_t offset = 0; offset < length; offset += ChunkSize) {
+        const unsigned chunk =
+            static_cast<unsigned>(std::min<std::size_t>(ChunkSize, length - offset));
+        if (feed(data + offset, chunk))
+            return true;
+    }
+    return false;
+}
+
+int HashThread::hashString() {
+    // The request is the job's own copy already, so it is fed in place.
+    totalBytes = request.text.size();
+    return feedChunks(request.text.data(), request.text.size()) ? JobFailed : JobComplete;
+}
+
+int HashThread::hashFile() {
+    return feedFile(request.text, true);
+}
+
+int HashThread::feedFile(const std::string& path, bool sizeIsTotal) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.valid()) {
+        showWarning(GetLastError());
+        return JobFailed;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size)) {
+        showWarning(GetLastError());
+        return JobFailed;
+    }
+    if (sizeIsTotal)
+        totalBytes = static_cast<std::uint64_t>(size.QuadPart);
+    return feedOpenFile(file.get(), static_cast<std::uint64_t>(size.QuadPart));
+}
+
+int HashThread::feedOpenFile(HANDLE file, std::uint64_t size) {
+    if (size == 0)
+        return JobComplete;
+    const std::size_t capacity =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, ReadBlockSize));
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity]);
+    if (!buffer) {
+        showWarning(ERROR_NOT_ENOUGH_MEMORY);
+        return JobFailed;
+    }
+    std::uint64_t readBytes = 0;
+    std::size_t held = 0; // read but not yet fed, at the buffer's start
+    while (readBytes < size) {
+        const DWORD wanted =
+            static_cast<DWORD>(std::min<std::uint64_t>(capacity - held, size - readBytes));
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.get() + held, wanted, &got, nullptr)) {
+            showWarning(GetLastError());
+            return JobFailed;
+        }
+        if (got == 0) {
+            // The file ended before its size at opening: no digest of a part of it.
+            showErrorBox(loadString(IDS_FILE_NOT_READ), loadString(IDS_WARNING));
+            return JobFailed;
+        }
+        readBytes += got;
+        held += got;
+        // Only whole chunks until the end, so that chunks start at multiples of
+        // ChunkSize from the start of the file however the reads fall.
+        const std::size_t ready = readBytes == size ? held : held - held % ChunkSize;
+        if (feedChunks(buffer.get(), ready))
+            return JobFailed;
+        held -= ready;
+        std::memmove(buffer.get(), buffer.get() + ready, held);
+    }
+    return JobComplete;
+}
+
+INT_PTR HashThread::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+    case WM_PAINT:
+        // The first starts the suspended worker; later ones find it running.
+        ResumeThread(thread);
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL) {
+            EnableWindow(reinterpret_cast<HWND>(lParam), FALSE);
+            cancel();
+        }
+        break;
+    case WM_HASH_PROGRESS:
+        SendDlgItemMessageA(dialog, IDC_PROGRESS, PBM_SETPOS,
+                            static_cast<WPARAM>(progressPosition(processedBytes, totalBytes)), 0);
+        break;
+    case WM_HASH_DONE:
+        // The worker posted its last message; after its end result is ours to read.
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        thread = nullptr;
+        progressWindows().erase(dialog);
+        EndDialog(dialog, static_cast<INT_PTR>(wParam));
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+} // namespace kelvane

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Hash.h"
+#include "HashRequest.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvane {
+
+// From a job's worker to its progress dialog. WM_HASH_PROGRESS is sent (the
+// worker waits until the bar has moved); WM_HASH_DONE is posted with the
+// outcome code in wParam and is the worker's last act.
+constexpr UINT WM_HASH_PROGRESS = WM_USER + 16;
+constexpr UINT WM_HASH_DONE = WM_USER + 17;
+
+// Job outcome codes, also the progress dialog's end codes.
+constexpr int JobComplete = 0;
+constexpr int JobFailed = 1; // cancelled, or failed after reporting why
+
+// Every chunk fed into the digest is this long, but the last of a string or file.
+constexpr unsigned ChunkSize = 4096;
+// Files are read in blocks of up to this many bytes, then fed chunk by chunk.
+constexpr std::size_t ReadBlockSize = 1 << 20;
+
+class WayDown;
+
+// One hashing job: feeds a string, a file or a directory into one digest
+// object on a worker thread, while the modal progress dialog on the
+// user-interface thread shows how far it is and offers Cancel.
+//
+// The worker writes the counts and result; the dialog reads the counts only
+// while it handles the worker's synchronous WM_HASH_PROGRESS, and result
+// only after the worker has ended. cancelled is the one shared flag.
+class HashThread {
+public:
+    HashThread(HWND owner, const HashRequest& request);
+    virtual ~HashThread();
+
+    HashThread(const HashThread&) = delete;
+    HashThread& operator=(const HashThread&) = delete;
+
+    // Runs the job on the user-interface thread and returns when it is over:
+    // the fed digest object, now the caller's, or null when the job was
+    // cancelled or failed (failures have been reported in error boxes).
+    Hash* run();
+    void cancel();
+
+    // The progress dialog's side of the job, for the dialog's own window.
+    INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    std::atomic<bool> cancelled;
+    std::uint64_t totalBytes;
+    std::uint64_t processedBytes;
+    HWND owner;
+    HWND dialog;   // null until the progress dialog initialises
+    HANDLE thread; // null before run() and once the worker has been reaped
+    HashRequest request;
+    Hash* result; // the job's until run() returns; the destructor leaves it alone
+
+private:
+    static unsigned __stdcall threadProc(void* job);
+    int work();
+    void releaseWorker();
+
+    // Worker thread only: true when the job was cancelled and the source must stop.
+    bool feed(const char* data, unsigned length);
+    bool feedChunks(const char* data, std::size_t length);
+    void reportProgress();
+
+    int hashString();
+    int hashFile();
+    int hashDirectory(const std::string& path);
+    bool collectFiles(const std::string& directory, std::vector<std::string>& list,
+                      std::uint64_t& total, WayDown& wayDown);
+    bool hashListedFile(const std::string& path);
+    // Opens a file of the source and feeds it over its size at opening; with
+    // sizeIsTotal that size is the job's total.
+    int feedFile(const std::string& path, bool sizeIsTotal);
+    int feedOpenFile(HANDLE file, std::uint64_t size);
+
+    int shownPosition; // the bar's position in the worker's last WM_HASH_PROGRESS
+};
+
+} // namespace kelvane

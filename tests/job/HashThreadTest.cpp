@@ -1,0 +1,288 @@
+// String and file jobs in real progress dialogs: what reaches the digest, the
+// progress the dialog shows, cancellation, and the failures the user is told of.
+#include "HoldFile.h"
+#include "JobTesting.h"
+#include "MessageBoxCatcher.h"
+
+#include "HashThread.h"
+#include "ProgressDialog.h"
+#include "UiHelpers.h"
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <numeric>
+
+namespace kelvane::test {
+namespace {
+
+// Every chunk is ChunkSize long but the last, which holds the rest.
+std::vector<unsigned> expectedChunks(std::size_t length) {
+    std::vector<unsigned> chunks(length / ChunkSize, ChunkSize);
+    if (length % ChunkSize != 0)
+        chunks.push_back(static_cast<unsigned>(length % ChunkSize));
+    return chunks;
+}
+
+std::vector<int> allPositions() {
+    std::vector<int> positions(101);
+    std::iota(positions.begin(), positions.end(), 0);
+    return positions;
+}
+
+struct FeedCase {
+    SourceKind kind;
+    std::size_t length;
+    std::vector<int> positions; // the bar after each progress message
+};
+
+class Feeding : public testing::TestWithParam<FeedCase> {};
+
+// Every byte in order, in chunks of full size but the last; one progress
+// message at the start and one per step of the bar, never one per chunk.
+TEST_P(Feeding, ChunksAndProgress) {
+    const FeedCase& param = GetParam();
+    TempDirectory temp;
+    const std::string content = patternBytes(param.length);
+    const std::string text =
+        param.kind == SourceString ? content : temp.make("source.bin", content);
+
+    MessageBoxCatcher boxes;
+    ProgressWatcher watcher;
+    JobOutcome outcome = runJob(makeRequest(param.kind, text));
+
+    ASSERT_NE(outcome.recorded(), nullptr);
+    EXPECT_TRUE(outcome.recorded()->fed == content);
+    EXPECT_EQ(outcome.recorded()->chunks, expectedChunks(param.length));
+    EXPECT_EQ(outcome.totalBytes, param.length);
+    EXPECT_EQ(outcome.processedBytes, param.length);
+    EXPECT_EQ(watcher.positions, param.positions);
+    EXPECT_TRUE(boxes.caught().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, Feeding,
+    testing::Values(FeedCase{SourceString, 0, {0}}, FeedCase{SourceString, 1, {0, 100}},
+                    FeedCase{SourceString, 4096, {0, 100}},
+                    FeedCase{SourceString, 4097, {0, 99, 100}},
+                    FeedCase{SourceString, 3 * 4096, {0, 33, 66, 100}},
+                    FeedCase{SourceString, 3 * 4096 + 5, {0, 33, 66, 99, 100}},
+                    FeedCase{SourceFile, 0, {0}}, FeedCase{SourceFile, 4095, {0, 100}},
+                    FeedCase{SourceFile, 4096, {0, 100}}, FeedCase{SourceFile, 4097, {0, 99, 100}},
+                    // More than one read block, and a block that is not a whole number of
+                    // chunks: chunks still start at multiples of 4096 in the file.
+                    FeedCase{SourceFile, ReadBlockSize + 1, allPositions()},
+                    FeedCase{SourceFile, 2 * ReadBlockSize + 5000, allPositions()},
+                    FeedCase{SourceFile, 10 << 20, allPositions()}),
+    [](const testing::TestParamInfo<FeedCase>& info) {
+        return std::string(info.param.kind == SourceString ? "String" : "File") +
+               std::to_string(info.param.length);
+    });
+
+TEST(HashJob, UnknownSourceKindFeedsNothingAndCompletes) {
+    JobOutcome outcome = runJob(makeRequest(0, "ignored"));
+    ASSERT_NE(outcome.recorded(), nullptr);
+    EXPECT_TRUE(outcome.recorded()->chunks.empty());
+}
+
+// A file of 400 chunks: the bar moves every 4 chunks.
+constexpr std::size_t FourHundredChunks = 400 * 4096;
+
+TEST(HashJob, ProgressDialogIsTheRealOneOwnedByTheOwner) {
+    TempDirectory temp;
+    const std::string path = temp.make("source.bin", patternBytes(FourHundredChunks));
+    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    bool checked = false;
+    ProgressWatcher watcher([&](HWND dialog, int position) {
+        if (position != 50)
+            return;
+        checked = true;
+        EXPECT_EQ(windowText(dialog), "Hashing...");
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDCANCEL)), "Cancel");
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner);
+        EXPECT_FALSE(IsWindowEnabled(owner)); // modal over it
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_PROGRESS, PBM_GETRANGE, FALSE, 0), 100);
+    });
+    JobOutcome outcome = runJob(makeRequest(SourceFile, path), owner);
+    EXPECT_NE(outcome.hash, nullptr);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+}
+
+TEST(HashJob, CancelMidFileStopsAfterTheChunkBeingFedAndClosesTheFile) {
+    TempDirectory temp;
+    const std::string path = temp.make("source.bin", patternBytes(FourHundredChunks));
+    ProgressWatcher watcher([](HWND dialog, int position) {
+        if (position != 1)
+            return;
+        clickCancel(dialog);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
+        // A second press finds the button disabled and changes nothing.
+        clickCancel(dialog);
+    });
+    JobOutcome outcome = runJob(makeRequest(SourceFile, path));
+
+    EXPECT_EQ(outcome.hash, nullptr);
+    EXPECT_EQ(outcome.processedBytes, 4u * 4096); // the worker waited in the message for 1%
+    EXPECT_EQ(watcher.positions, (std::vector<int>{0, 1}));
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << "the job left the file open";
+    CloseHandle(file);
+}
+
+TEST(HashJob, CancelAfterTheLastChunkStillCompletes) {
+    const std::string text = patternBytes(3 * 4096);
+    ProgressWatcher watcher([](HWND dialog, int position) {
+        if (position == 100)
+            clickCancel(dialog);
+    });
+    JobOutcome outcome = runJob(makeRequest(SourceString, text));
+    ASSERT_NE(outcome.recorded(), nullptr);
+    EXPECT_TRUE(outcome.recorded()->fed == text);
+}
+
+struct CancelGesture {
+    const char* name;
+    void (*perform)(HWND dialog);
+};
+
+class CancelGestures : public testing::TestWithParam<CancelGesture> {};
+
+// The dialog manager turns Escape and the close box into the Cancel command;
+// they arrive through the dialog's message loop, some chunks later.
+TEST_P(CancelGestures, CancelTheJob) {
+    TempDirectory temp;
+    const std::size_t length = 32 << 20;
+    const std::string path = temp.make("source.bin", patternBytes(length));
+    const CancelGesture gesture = GetParam();
+    ProgressWatcher watcher([gesture](HWND dialog, int position) {
+        if (position == 1)
+            gesture.perform(dialog);
+    });
+    JobOutcome outcome = runJob(makeRequest(SourceFile, path));
+    EXPECT_EQ(outcome.hash, nullptr);
+    EXPECT_LT(outcome.processedBytes, length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, CancelGestures,
+    testing::Values(
+        CancelGesture{"EscapeKey",
+                      [](HWND dialog) { PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0); }},
+        CancelGesture{"CloseBox",
+                      [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        CancelGesture{
+            "ButtonClick",
+            [](HWND dialog) { PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0); }}),
+    [](const testing::TestParamInfo<CancelGesture>& info) { return info.param.name; });
+
+TEST(HashJob, FileIsHashedOverItsSizeAtOpening) {
+    TempDirectory temp;
+    const std::string content = patternBytes(FourHundredChunks);
+    const std::string path = temp.make("source.bin", content);
+    ProgressWatcher watcher([&](HWND, int position) {
+        if (position != 1)
+            return;
+        HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file, "more", 4, &written, nullptr));
+        CloseHandle(file);
+    });
+    JobOutcome outcome = runJob(makeRequest(SourceFile, path));
+    ASSERT_NE(outcome.recorded(), nullptr);
+    EXPECT_TRUE(outcome.recorded()->fed == content);
+}
+
+TEST(HashJob, FileThatOthersHoldOpenForWritingIsHashed) {
+    TempDirectory temp;
+    const std::string content = patternBytes(5000);
+    const std::string path = temp.make("source.bin", content);
+    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    JobOutcome outcome = runJob(makeRequest(SourceFile, path));
+    CloseHandle(writer);
+    ASSERT_NE(outcome.recorded(), nullptr);
+    EXPECT_TRUE(outcome.recorded()->fed == content);
+}
+
+// Checks the one error box that a failed job showed, on its worker thread.
+void expectOneErrorBox(const MessageBoxCatcher& boxes, const std::string& text) {
+    const std::vector<CaughtBox> caught = boxes.caught();
+    ASSERT_EQ(caught.size(), 1u);
+    EXPECT_EQ(caught[0].caption, "Warning");
+    EXPECT_EQ(caught[0].text, text);
+    EXPECT_EQ(caught[0].owner, nullptr);
+    EXPECT_NE(caught[0].threadId, GetCurrentThreadId());
+}
+
+TEST(HashJobFailure, MissingFile) {
+    TempDirectory temp;
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceFile, temp.path() + "\\missing.bin"));
+    EXPECT_EQ(outcome.hash, nullptr);
+    expectOneErrorBox(boxes, systemErrorText(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(HashJobFailure, FileThatAnotherProcessHoldsWithoutReadSharing) {
+    TempDirectory temp;
+    const std::string path = temp.make("locked.bin", "locked");
+    FileHolder holder(path);
+    ASSERT_TRUE(holder.holding());
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceFile, path));
+    EXPECT_EQ(outcome.hash, nullptr);
+    expectOneErrorBox(boxes, systemErrorText(ERROR_SHARING_VIOLATION));
+}
+
+TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
+    TempDirectory temp;
+    const std::string path = temp.make("shrinking.bin", patternBytes(3 * ReadBlockSize));
+    ProgressWatcher watcher([&](HWND, int position) {
+        if (position != 1)
+            return;
+        // Leaves the second read a few bytes that are no whole chunk, the third none.
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = ReadBlockSize + 100;
+        EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+        EXPECT_TRUE(SetEndOfFile(file));
+        CloseHandle(file);
+    });
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceFile, path));
+    EXPECT_EQ(outcome.hash, nullptr);
+    EXPECT_EQ(outcome.processedBytes, ReadBlockSize);
+    expectOneErrorBox(boxes, "The file could not be read to its end");
+}
+
+TEST(HashJobFailure, DialogThatCannotBeShownReleasesTheWorker) {
+    // A window that no longer exists makes the dialog call fail; it then
+    // returns 0, the code of a complete job.
+    HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr);
+    DestroyWindow(gone);
+    TempDirectory temp;
+    MessageBoxCatcher boxes;
+    ProgressWatcher watcher;
+    HashThread job(gone, makeRequest(SourceFile, temp.path() + "\\missing.bin"));
+
+    EXPECT_EQ(job.run(), nullptr);
+
+    EXPECT_EQ(job.thread, nullptr);
+    EXPECT_EQ(job.result, nullptr);
+    EXPECT_TRUE(progressWindows().empty());
+    EXPECT_TRUE(watcher.positions.empty());
+    // The released worker, waited for, did not even try the file.
+    EXPECT_TRUE(boxes.caught().empty());
+}
+
+} // namespace
+} // namespace kelvane::test

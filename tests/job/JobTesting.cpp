@@ -1,0 +1,158 @@
+#include "JobTesting.h"
+
+#include "HashThread.h"
+#include "ProgressDialog.h"
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <cstdlib>
+
+namespace kelvane::test {
+
+HashRequest makeRequest(SourceKind kind, const std::string& text, bool includeSubdirectories,
+                        std::unique_ptr<IHashFactory> factory) {
+    HashRequest request;
+    request.factory = factory ? std::move(factory) : std::make_unique<HashFactory<RecordingHash>>();
+    request.kind = kind;
+    request.text = text;
+    request.includeSubdirectories = includeSubdirectories;
+    return request;
+}
+
+const RecordingHash* JobOutcome::recorded() const {
+    return dynamic_cast<const RecordingHash*>(hash.get());
+}
+
+JobOutcome runJob(const HashRequest& request, HWND owner) {
+    HashThread job(owner, request);
+    JobOutcome outcome;
+    outcome.hash.reset(job.run());
+    outcome.totalBytes = job.totalBytes;
+    outcome.processedBytes = job.processedBytes;
+    EXPECT_EQ(job.thread, nullptr);
+    EXPECT_TRUE(progressWindows().empty());
+    return outcome;
+}
+
+namespace {
+ProgressWatcher* activeWatcher = nullptr;
+} // namespace
+
+ProgressWatcher::ProgressWatcher(Action onProgress)
+    : onProgress(std::move(onProgress)),
+      hook(SetWindowsHookExA(WH_CALLWNDPROCRET, hookProc, nullptr, GetCurrentThreadId())) {
+    EXPECT_NE(hook, nullptr);
+    activeWatcher = this;
+}
+
+ProgressWatcher::~ProgressWatcher() {
+    activeWatcher = nullptr;
+    UnhookWindowsHookEx(hook);
+}
+
+LRESULT CALLBACK ProgressWatcher::hookProc(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPRETSTRUCT* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && activeWatcher && sent->message == WM_HASH_PROGRESS) {
+        const int position =
+            static_cast<int>(SendDlgItemMessageA(sent->hwnd, IDC_PROGRESS, PBM_GETPOS, 0, 0));
+        activeWatcher->positions.push_back(position);
+        if (activeWatcher->onProgress)
+            activeWatcher->onProgress(sent->hwnd, position);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void clickCancel(HWND dialog) {
+    SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+}
+
+namespace {
+
+// Through the wide functions and the \\?\ form, so that trees deeper than
+// MAX_PATH go too.
+void removeTree(const std::wstring& directory) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = directory + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(path);
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(directory.c_str());
+}
+
+} // namespace
+
+TempDirectory::TempDirectory() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static unsigned serial = 0;
+    root = std::string(temp) + "kelvane-job-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++serial);
+    EXPECT_TRUE(CreateDirectoryA(root.c_str(), nullptr)) << root;
+}
+
+TempDirectory::~TempDirectory() {
+    removeTree(longPath(root));
+}
+
+std::string TempDirectory::makeDirectory(const std::string& relative) const {
+    std::string path = root;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find('\\', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        path += "\\" + relative.substr(start, end - start);
+        CreateDirectoryA(path.c_str(), nullptr);
+        start = end + 1;
+    }
+    return path;
+}
+
+std::string TempDirectory::make(const std::string& relative, const std::string& content) const {
+    const std::size_t slash = relative.rfind('\\');
+    if (slash != std::string::npos)
+        makeDirectory(relative.substr(0, slash));
+    const std::string path = root + "\\" + relative;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    EXPECT_TRUE(
+        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
+    EXPECT_EQ(written, content.size());
+    CloseHandle(file);
+    return path;
+}
+
+std::string patternBytes(std::size_t length, unsigned seed) {
+    std::string bytes(length, '\0');
+    unsigned state = seed * 2654435761u + 1;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 23);
+    }
+    return bytes;
+}
+
+std::wstring longPath(const std::string& path) {
+    return L"\\\\?\\" + std::wstring(path.begin(), path.end());
+}
+
+std::string unixMadeTrees() {
+    const char* trees = std::getenv("KELVANE_JOB_TREES");
+    return trees ? trees : "";
+}
+
+} // namespace kelvane::test

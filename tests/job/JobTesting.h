@@ -1,0 +1,112 @@
+#pragma once
+
+#include "HashFactory.h"
+#include "HashRequest.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvane::test {
+
+// A digest that keeps what it was fed, chunk by chunk.
+class RecordingHash : public Hash {
+public:
+    RecordingHash() : Hash("Recording", 4) {}
+
+    std::string fed;
+    std::vector<unsigned> chunks; // the length of every update
+
+protected:
+    void doUpdate(const char* data, unsigned length) override {
+        fed.append(data, length);
+        chunks.push_back(length);
+    }
+    unsigned char* doFinal() override {
+        std::fill(digestBuffer.get(), digestBuffer.get() + digestSize, 0);
+        return digestBuffer.get();
+    }
+    void doInit() override {
+        fed.clear();
+        chunks.clear();
+    }
+};
+
+// What a test asks a job for; the factory makes RecordingHash objects unless given one.
+HashRequest makeRequest(SourceKind kind, const std::string& text,
+                        bool includeSubdirectories = false,
+                        std::unique_ptr<IHashFactory> factory = nullptr);
+
+struct JobOutcome {
+    std::unique_ptr<Hash> hash; // null when run() returned null
+    std::uint64_t totalBytes;
+    std::uint64_t processedBytes;
+
+    // What the job fed, when it completed with a RecordingHash.
+    const RecordingHash* recorded() const;
+};
+
+// Runs one job as the main dialog does and checks that it leaves nothing
+// behind: the worker reaped and the window table empty.
+JobOutcome runJob(const HashRequest& request, HWND owner = nullptr);
+
+// While it exists, records the position of the progress bar after each
+// WM_HASH_PROGRESS that a progress dialog of this thread handles, and calls
+// onProgress (if any) at that moment, while the worker waits for the reply.
+class ProgressWatcher {
+public:
+    using Action = std::function<void(HWND dialog, int position)>;
+    explicit ProgressWatcher(Action onProgress = nullptr);
+    ~ProgressWatcher();
+
+    ProgressWatcher(const ProgressWatcher&) = delete;
+    ProgressWatcher& operator=(const ProgressWatcher&) = delete;
+
+    std::vector<int> positions;
+
+private:
+    static LRESULT CALLBACK hookProc(int code, WPARAM wParam, LPARAM lParam);
+
+    Action onProgress;
+    HHOOK hook;
+};
+
+// Presses the dialog's Cancel button as a click does.
+void clickCancel(HWND dialog);
+
+// A fresh directory under the user's temporary folder, removed with its
+// contents at the end.
+class TempDirectory {
+public:
+    TempDirectory();
+    ~TempDirectory();
+
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::string& path() const { return root; }
+    // root\relative, with any missing directories on the way made.
+    std::string make(const std::string& relative, const std::string& content) const;
+    std::string makeDirectory(const std::string& relative) const;
+
+private:
+    std::string root;
+};
+
+// Deterministic bytes of every value, different for different seeds.
+std::string patternBytes(std::size_t length, unsigned seed = 1);
+
+// The \\?\ form of an ASCII path, which the wide functions take beyond MAX_PATH.
+std::wstring longPath(const std::string& path);
+
+// The directory that the test run's setup filled with what only the Unix side
+// can make (names that differ only in case, symbolic links); empty when the
+// test runs without that setup.
+std::string unixMadeTrees();
+
+} // namespace kelvane::test
