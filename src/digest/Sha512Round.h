@@ -29,40 +29,60 @@ KELVANE_SHA_INLINE std::uint64_t sha512SmallSigma1(std::uint64_t x) {
 
 // One round on the working variables a..h, which the caller names in rotated
 // order instead of moving them: d and h receive the round's results. kw is
-// the round constant plus the schedule word.
-KELVANE_SHA_INLINE void sha512Round(std::uint64_t a, std::uint64_t b, std::uint64_t c,
-                                    std::uint64_t& d, std::uint64_t e, std::uint64_t f,
-                                    std::uint64_t g, std::uint64_t& h, std::uint64_t kw) {
+// the round constant plus the schedule word. Maj(a, b, c) is taken as
+// ((a ^ b) & (b ^ c)) ^ b, where b ^ c is the a ^ b of the round before,
+// passed on in bc, so c itself is not needed.
+KELVANE_SHA_INLINE void sha512Round(std::uint64_t a, std::uint64_t b, std::uint64_t& d,
+                                    std::uint64_t e, std::uint64_t f, std::uint64_t g,
+                                    std::uint64_t& h, std::uint64_t kw, std::uint64_t& bc) {
     const std::uint64_t choose = ((f ^ g) & e) ^ g;
-    const std::uint64_t t1 = h + kw + choose + (rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41));
-    const std::uint64_t majority = (a & b) | ((a | b) & c);
-    const std::uint64_t t2 = (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + majority;
-    d += t1;
-    h = t1 + t2;
+    const std::uint64_t sigma1 = rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41);
+    h += kw + choose + sigma1;
+    d += h;
+    const std::uint64_t ab = a ^ b;
+    h += (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((ab & bc) ^ b);
+    bc = ab;
+}
+
+// The working variables a..h and the b ^ c that the next round needs.
+struct Sha512Working {
+    std::uint64_t v[8];
+    std::uint64_t bc;
+};
+
+KELVANE_SHA_INLINE Sha512Working sha512Start(const std::uint64_t* hash) {
+    Sha512Working w;
+    for (int i = 0; i < 8; ++i)
+        w.v[i] = hash[i];
+    w.bc = hash[1] ^ hash[2];
+    return w;
+}
+
+KELVANE_SHA_INLINE void sha512End(std::uint64_t* hash, const Sha512Working& w) {
+    for (int i = 0; i < 8; ++i)
+        hash[i] += w.v[i];
+}
+
+// Eight rounds over the prepared words kw[0..7]; after eight the names are
+// back in place.
+KELVANE_SHA_INLINE void sha512Rounds8(Sha512Working& w, const std::uint64_t* kw) {
+    std::uint64_t(&v)[8] = w.v;
+    sha512Round(v[0], v[1], v[3], v[4], v[5], v[6], v[7], kw[0], w.bc);
+    sha512Round(v[7], v[0], v[2], v[3], v[4], v[5], v[6], kw[1], w.bc);
+    sha512Round(v[6], v[7], v[1], v[2], v[3], v[4], v[5], kw[2], w.bc);
+    sha512Round(v[5], v[6], v[0], v[1], v[2], v[3], v[4], kw[3], w.bc);
+    sha512Round(v[4], v[5], v[7], v[0], v[1], v[2], v[3], kw[4], w.bc);
+    sha512Round(v[3], v[4], v[6], v[7], v[0], v[1], v[2], kw[5], w.bc);
+    sha512Round(v[2], v[3], v[5], v[6], v[7], v[0], v[1], kw[6], w.bc);
+    sha512Round(v[1], v[2], v[4], v[5], v[6], v[7], v[0], kw[7], w.bc);
 }
 
 // Eighty rounds over the prepared words kw[t] = K[t] + W[t], added into hash.
 KELVANE_SHA_INLINE void sha512Rounds(std::uint64_t* hash, const std::uint64_t* kw) {
-    std::uint64_t a = hash[0], b = hash[1], c = hash[2], d = hash[3];
-    std::uint64_t e = hash[4], f = hash[5], g = hash[6], h = hash[7];
-    for (int t = 0; t < 80; t += 8) {
-        sha512Round(a, b, c, d, e, f, g, h, kw[t]);
-        sha512Round(h, a, b, c, d, e, f, g, kw[t + 1]);
-        sha512Round(g, h, a, b, c, d, e, f, kw[t + 2]);
-        sha512Round(f, g, h, a, b, c, d, e, kw[t + 3]);
-        sha512Round(e, f, g, h, a, b, c, d, kw[t + 4]);
-        sha512Round(d, e, f, g, h, a, b, c, kw[t + 5]);
-        sha512Round(c, d, e, f, g, h, a, b, kw[t + 6]);
-        sha512Round(b, c, d, e, f, g, h, a, kw[t + 7]);
-    }
-    hash[0] += a;
-    hash[1] += b;
-    hash[2] += c;
-    hash[3] += d;
-    hash[4] += e;
-    hash[5] += f;
-    hash[6] += g;
-    hash[7] += h;
+    Sha512Working w = sha512Start(hash);
+    for (int t = 0; t < 80; t += 8)
+        sha512Rounds8(w, kw + t);
+    sha512End(hash, w);
 }
 
 } // namespace kelvane::sha
