@@ -13,8 +13,6 @@
 
 #include <commctrl.h>
 
-#include <numeric>
-
 namespace kelvane::test {
 namespace {
 
@@ -24,12 +22,6 @@ std::vector<unsigned> expectedChunks(std::size_t length) {
     if (length % ChunkSize != 0)
         chunks.push_back(static_cast<unsigned>(length % ChunkSize));
     return chunks;
-}
-
-std::vector<int> allPositions() {
-    std::vector<int> positions(101);
-    std::iota(positions.begin(), positions.end(), 0);
-    return positions;
 }
 
 struct FeedCase {
@@ -73,9 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FeedCase{SourceFile, 4096, {0, 100}}, FeedCase{SourceFile, 4097, {0, 99, 100}},
                     // More than one read block, and a block that is not a whole number of
                     // chunks: chunks still start at multiples of 4096 in the file.
-                    FeedCase{SourceFile, ReadBlockSize + 1, allPositions()},
-                    FeedCase{SourceFile, 2 * ReadBlockSize + 5000, allPositions()},
-                    FeedCase{SourceFile, 10 << 20, allPositions()}),
+                    FeedCase{SourceFile, ReadBlockSize + 1, everyPosition()},
+                    FeedCase{SourceFile, 2 * ReadBlockSize + 5000, everyPosition()},
+                    FeedCase{SourceFile, 10 << 20, everyPosition()}),
     [](const testing::TestParamInfo<FeedCase>& info) {
         return std::string(info.param.kind == SourceString ? "String" : "File") +
                std::to_string(info.param.length);

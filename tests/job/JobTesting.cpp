@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <numeric>
 
 namespace kelvane::test {
 
@@ -63,6 +64,12 @@ LRESULT CALLBACK ProgressWatcher::hookProc(int code, WPARAM wParam, LPARAM lPara
             activeWatcher->onProgress(sent->hwnd, position);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+std::vector<int> everyPosition() {
+    std::vector<int> positions(101);
+    std::iota(positions.begin(), positions.end(), 0);
+    return positions;
 }
 
 void clickCancel(HWND dialog) {

@@ -76,6 +76,9 @@ private:
     HHOOK hook;
 };
 
+// 0 to 100: what the bar shows when every chunk is less than 1 % of the source.
+std::vector<int> everyPosition();
+
 // Presses the dialog's Cancel button as a click does.
 void clickCancel(HWND dialog);
 
