@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers shared by the digest tests: feeding a message in pieces, hex text,
-// and the known-answer files of the vectors folder.
+// Helpers shared by the digest tests: the seven digests, feeding a message in
+// pieces, hex text.
 #include "Hash.h"
 #include "RipeMd160Hash.h"
 #include "Sha1Hash.h"
@@ -11,8 +11,10 @@
 #include "crc32Hash.h"
 #include "md5Hash.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cstddef>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +36,15 @@ inline std::vector<DigestKind> allDigests() {
             digestKind<Sha256Hash>("Sha256"), digestKind<Sha384Hash>("Sha384"),
             digestKind<Sha512Hash>("Sha512"), digestKind<RipeMd160Hash>("RipeMD-160"),
             digestKind<crc32Hash>("Crc32")};
+}
+
+// The digest's name as a test name: letters and digits only.
+inline std::string digestKindName(const ::testing::TestParamInfo<DigestKind>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c != '\0'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
 }
 
 inline std::string toHex(const unsigned char* bytes, int size) {
@@ -74,38 +85,6 @@ inline std::string digestByteByByte(Hash& hash, const std::string& message) {
     for (char c : message)
         hash.update(&c, 1);
     return digestHex(hash);
-}
-
-struct KnownAnswer {
-    int line;
-    std::string message;
-    std::string expected; // lowercase hex
-};
-
-// One vector per line: hex digest, TAB, then "chars" or N*"chars".
-inline std::vector<KnownAnswer> readKnownAnswers(const std::string& file) {
-    std::ifstream in(std::string(KELVANE_VECTORS_DIR) + "/" + file, std::ios::binary);
-    std::vector<KnownAnswer> answers;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::size_t tab = line.find('\t');
-        const std::size_t open = line.find('"');
-        const std::size_t close = line.rfind('"');
-        if (tab == std::string::npos || open == std::string::npos || close <= open)
-            continue;
-        const std::string chars = line.substr(open + 1, close - open - 1);
-        const std::size_t star = line.find('*', tab);
-        const std::size_t repeat =
-            star != std::string::npos && star < open ? std::stoul(line.substr(tab + 1)) : 1;
-        std::string message;
-        message.reserve(chars.size() * repeat);
-        for (std::size_t i = 0; i < repeat; ++i)
-            message += chars;
-        answers.push_back({number, message, line.substr(0, tab)});
-    }
-    return answers;
 }
 
 } // namespace kelvane::testing

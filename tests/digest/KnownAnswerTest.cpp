@@ -1,8 +1,13 @@
-// Known answers for MD5 (RFC 1321's suite), RIPEMD-160 (its designers' set)
-// and CRC-32 (the usual check values), each checked whole, byte by byte and
-// split; every CRC-32 path on the same vectors and against each other.
+// Known answers for MD5 (RFC 1321's suite), RIPEMD-160 (its designers' set),
+// CRC-32 (the usual check values) and the SHA family (the examples of FIPS
+// 180-2), each checked whole, byte by byte and split; every CRC-32 path on
+// the same vectors and against each other.
 #include "DigestTesting.h"
 #include "RipeMd160Hash.h"
+#include "Sha1Hash.h"
+#include "Sha256Hash.h"
+#include "Sha384Hash.h"
+#include "Sha512Hash.h"
 #include "crc32Block.h"
 #include "crc32Hash.h"
 #include "md5Hash.h"
@@ -13,8 +18,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -26,8 +33,38 @@ namespace {
 using testing::digestByteByByte;
 using testing::digestInPieces;
 using testing::digestWhole;
-using testing::KnownAnswer;
-using testing::readKnownAnswers;
+
+struct KnownAnswer {
+    int line;
+    std::string message;
+    std::string expected; // lowercase hex
+};
+
+// One vector per line: hex digest, TAB, then "chars" or N*"chars".
+std::vector<KnownAnswer> readKnownAnswers(const std::string& file) {
+    std::ifstream in(std::string(KELVANE_VECTORS_DIR) + "/" + file, std::ios::binary);
+    std::vector<KnownAnswer> answers;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t tab = line.find('\t');
+        const std::size_t open = line.find('"');
+        const std::size_t close = line.rfind('"');
+        if (tab == std::string::npos || open == std::string::npos || close <= open)
+            continue;
+        const std::string chars = line.substr(open + 1, close - open - 1);
+        const std::size_t star = line.find('*', tab);
+        const std::size_t repeat =
+            star != std::string::npos && star < open ? std::stoul(line.substr(tab + 1)) : 1;
+        std::string message;
+        message.reserve(chars.size() * repeat);
+        for (std::size_t i = 0; i < repeat; ++i)
+            message += chars;
+        answers.push_back({number, message, line.substr(0, tab)});
+    }
+    return answers;
+}
 
 struct VectorFile {
     const char* file;
@@ -73,6 +110,55 @@ TEST(KnownAnswerTest, VectorFiles) {
                          " (vector " + std::to_string(i) + ")");
             checkKnownAnswer(*hash, answers[i]);
         }
+    }
+}
+
+TEST(KnownAnswerTest, Fips180Examples) {
+    const std::string abc = "abc";
+    const std::string twoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    const std::string twoLongBlocks =
+        "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnop"
+        "qrlmnopqrsmnopqrstnopqrstu";
+    const std::string millionA(1000000, 'a');
+    struct Example {
+        std::function<std::unique_ptr<Hash>()> make;
+        const std::string& message;
+        const char* expected;
+    };
+    const auto sha1 = [] { return std::make_unique<Sha1Hash>(); };
+    const auto sha256 = [] { return std::make_unique<Sha256Hash>(); };
+    const auto sha384 = [] { return std::make_unique<Sha384Hash>(); };
+    const auto sha512 = [] { return std::make_unique<Sha512Hash>(); };
+    const Example examples[] = {
+        {sha1, abc, "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {sha1, twoBlocks, "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {sha1, millionA, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+        {sha256, abc, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {sha256, twoBlocks, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {sha256, millionA, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {sha384, abc,
+         "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca1"
+         "34c825a7"},
+        {sha384, twoLongBlocks,
+         "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712fcc7c71a557e2db966c3e9fa"
+         "91746039"},
+        {sha384, millionA,
+         "9d0e1809716474cb086e834e310a4a1ced149e9c00f248527972cec5704c2a5b07b8b3dc38ecc4ebae97ddd8"
+         "7f3d8985"},
+        {sha512, abc,
+         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23"
+         "a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+        {sha512, twoLongBlocks,
+         "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99de"
+         "c4b5433ac7d329eeb6dd26545e96e55b874be909"},
+        {sha512, millionA,
+         "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432c"
+         "e577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
+    };
+    for (std::size_t i = 0; i < std::size(examples); ++i) {
+        const std::unique_ptr<Hash> hash = examples[i].make();
+        SCOPED_TRACE(hash->name + " example " + std::to_string(i));
+        checkKnownAnswer(*hash, {0, examples[i].message, examples[i].expected});
     }
 }
 

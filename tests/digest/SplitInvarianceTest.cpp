@@ -93,11 +93,7 @@ TEST_P(SplitInvarianceTest, FixedPieceSizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDigests, SplitInvarianceTest, ::testing::ValuesIn(allDigests()),
-                         [](const ::testing::TestParamInfo<DigestKind>& info) {
-                             std::string name = info.param.name;
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name;
-                         });
+                         testing::digestKindName);
 
 } // namespace
 } // namespace kelvane
