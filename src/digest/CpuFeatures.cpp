@@ -44,7 +44,9 @@ unsigned long long xgetbv0() {
 #endif
 }
 
-bool bit(unsigned value, int n) { return (value >> n) & 1u; }
+bool bit(unsigned value, int n) {
+    return (value >> n) & 1u;
+}
 
 CpuFeatures detect() {
     CpuFeatures f;
@@ -69,7 +71,9 @@ CpuFeatures detect() {
     return f;
 }
 #else
-CpuFeatures detect() { return {}; }
+CpuFeatures detect() {
+    return {};
+}
 #endif
 
 } // namespace

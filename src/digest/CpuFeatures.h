@@ -8,9 +8,9 @@ namespace kelvane {
 struct CpuFeatures {
     bool ssse3 = false;
     bool sse41 = false;
-    bool sha = false;        // SHA-1 and SHA-256 instructions
-    bool pclmul = false;     // 128-bit carry-less multiply
-    bool avx2 = false;       // includes the system saving the YMM state
+    bool sha = false;    // SHA-1 and SHA-256 instructions
+    bool pclmul = false; // 128-bit carry-less multiply
+    bool avx2 = false;   // includes the system saving the YMM state
     bool bmi2 = false;
     bool vpclmulqdq = false; // 256-bit carry-less multiply; needs avx2
 };

@@ -5,7 +5,9 @@
 namespace kelvane {
 
 namespace {
-[[noreturn]] void throwInvalidState() { throw std::logic_error("Invalid state"); }
+[[noreturn]] void throwInvalidState() {
+    throw std::logic_error("Invalid state");
+}
 } // namespace
 
 Hash::Hash(const std::string& name, int digestSize)
