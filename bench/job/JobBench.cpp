@@ -1,0 +1,183 @@
+// Times whole hashing jobs over one file, as the program runs them: the
+// worker and the user-interface thread on the first processor, the modal
+// progress dialog in between. Rates are in MB/s (10^6 bytes per second).
+//
+//   job_bench FILE            for each digest: "job <name> <MB/s>", the
+//                             digest's own rate in memory and the ratio; and
+//                             the rate of plain 1 MiB reads of FILE
+//   job_bench --memory FILE   one MD5 job over FILE, then the process's peaks
+#include "HashRegistry.h"
+#include "HashThread.h"
+#include "RipeMd160Hash.h"
+#include "Sha1Hash.h"
+#include "Sha256Hash.h"
+#include "Sha384Hash.h"
+#include "Sha512Hash.h"
+#include "crc32Hash.h"
+#include "md5Hash.h"
+#include "resource.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kelvane::Hash;
+using kelvane::HashFactory;
+
+constexpr int Runs = 3;
+
+double seconds() {
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The algorithms as start-up registers them, in menu order.
+const std::vector<unsigned>& algorithmIds() {
+    static const std::vector<unsigned> ids = {IDM_CRC32,  IDM_MD5,    IDM_RIPEMD160, IDM_SHA1,
+                                              IDM_SHA256, IDM_SHA384, IDM_SHA512};
+    return ids;
+}
+
+void registerAlgorithms() {
+    kelvane::HashRegistry& registry = kelvane::hashRegistry();
+    registry.registerFactory(IDM_MD5, HashFactory<kelvane::md5Hash>());
+    registry.registerFactory(IDM_CRC32, HashFactory<kelvane::crc32Hash>());
+    registry.registerFactory(IDM_RIPEMD160, HashFactory<kelvane::RipeMd160Hash>());
+    registry.registerFactory(IDM_SHA1, HashFactory<kelvane::Sha1Hash>());
+    registry.registerFactory(IDM_SHA384, HashFactory<kelvane::Sha384Hash>());
+    registry.registerFactory(IDM_SHA512, HashFactory<kelvane::Sha512Hash>());
+    registry.registerFactory(IDM_SHA256, HashFactory<kelvane::Sha256Hash>());
+}
+
+kelvane::HashRequest fileRequest(unsigned id, const std::string& path) {
+    kelvane::HashRequest request;
+    request.factory.reset(kelvane::hashRegistry().lookupFactory(id));
+    request.kind = kelvane::SourceFile;
+    request.text = path;
+    return request;
+}
+
+std::uint64_t fileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Best of Runs jobs; 0 when a job fails.
+double jobRate(unsigned id, const std::string& path, std::string& name) {
+    const double bytes = static_cast<double>(fileSize(path));
+    double best = 0;
+    for (int run = 0; run < Runs; ++run) {
+        kelvane::HashThread job(nullptr, fileRequest(id, path));
+        const double start = seconds();
+        std::unique_ptr<Hash> hash(job.run());
+        const double took = seconds() - start;
+        if (!hash)
+            return 0;
+        name = hash->name;
+        hash->digest();
+        best = std::max(best, bytes / took / 1e6);
+    }
+    return best;
+}
+
+// The digest alone over 64 MiB in memory, in the job's 4096-byte chunks.
+double digestRate(unsigned id) {
+    const std::size_t size = std::size_t{64} << 20;
+    std::vector<char> data(size);
+    for (std::size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>(i * 2654435761u >> 13);
+    const std::unique_ptr<kelvane::IHashFactory> factory(kelvane::hashRegistry().lookupFactory(id));
+    double best = 0;
+    for (int run = 0; run < Runs + 2; ++run) {
+        std::unique_ptr<Hash> hash(factory->create());
+        const double start = seconds();
+        for (std::size_t offset = 0; offset < size; offset += kelvane::ChunkSize)
+            hash->update(data.data() + offset, kelvane::ChunkSize);
+        hash->digest();
+        best = std::max(best, static_cast<double>(size) / (seconds() - start) / 1e6);
+    }
+    return best;
+}
+
+// Plain reads of the whole file in blocks of the job's read size.
+double readRate(const std::string& path) {
+    std::vector<char> buffer(kelvane::ReadBlockSize);
+    double best = 0;
+    for (int run = 0; run < Runs; ++run) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return 0;
+        const double start = seconds();
+        std::uint64_t total = 0;
+        DWORD got = 0;
+        while (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+               got > 0)
+            total += got;
+        const double took = seconds() - start;
+        CloseHandle(file);
+        best = std::max(best, static_cast<double>(total) / took / 1e6);
+    }
+    return best;
+}
+
+int timeJobs(const std::string& path) {
+    const double read = readRate(path);
+    std::printf("read %.0f\n", read);
+    for (unsigned id : algorithmIds()) {
+        std::string name;
+        const double job = jobRate(id, path, name);
+        if (job == 0) {
+            std::printf("job %u failed\n", id);
+            return 1;
+        }
+        const double digest = digestRate(id);
+        std::printf("job %s %.0f digest %.0f job/digest %.2f job/read %.2f\n", name.c_str(), job,
+                    digest, job / digest, job / read);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int measureMemory(const std::string& path) {
+    kelvane::HashThread job(nullptr, fileRequest(IDM_MD5, path));
+    std::unique_ptr<Hash> hash(job.run());
+    if (!hash)
+        return 1;
+    PROCESS_MEMORY_COUNTERS counters;
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    std::printf("memory %llu bytes: peak working set %zu KiB, peak private %zu KiB\n",
+                static_cast<unsigned long long>(job.processedBytes),
+                counters.PeakWorkingSetSize >> 10, counters.PeakPagefileUsage >> 10);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    // As start-up binds the user-interface thread.
+    SetThreadAffinityMask(GetCurrentThread(), 1);
+    registerAlgorithms();
+    if (argc == 3 && std::string(argv[1]) == "--memory")
+        return measureMemory(argv[2]);
+    if (argc == 2)
+        return timeJobs(argv[1]);
+    std::fprintf(stderr, "usage: job_bench FILE | job_bench --memory FILE\n");
+    return 2;
+}
