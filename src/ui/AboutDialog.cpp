@@ -1,0 +1,119 @@
+#include "AboutDialog.h"
+
+#include "HyperlinkStatic.h"
+#include "UiHelpers.h"
+#include "resource.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr COLORREF LinkColour = RGB(0, 0, 255);
+
+// The open dialog's controls and the fonts made for it.
+struct AboutState {
+    HWND title = nullptr;
+    HWND siteLink = nullptr;
+    HWND mailLink = nullptr;
+    HFONT titleFont = nullptr; // owned
+    HFONT siteFont = nullptr;  // owned
+    HFONT mailFont = nullptr;  // the mail link's own: not ours to delete
+};
+
+AboutState about;
+
+HFONT createTahoma(int height, int weight, bool underlined) {
+    return CreateFontA(height, 0, 0, 0, weight, FALSE, underlined, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       VARIABLE_PITCH | FF_SWISS, "Tahoma");
+}
+
+HFONT createSiteFont() {
+    return createTahoma(15, 999, true);
+}
+
+HFONT createUnderlined(HFONT font) {
+    LOGFONTA description{};
+    GetObjectA(font, sizeof description, &description);
+    description.lfUnderline = TRUE;
+    return CreateFontIndirectA(&description);
+}
+
+void setFont(HWND control, HFONT font) {
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void onInitDialog(HWND dialog) {
+    about.title = GetDlgItem(dialog, IDC_ABOUT_TITLE);
+    about.siteLink = GetDlgItem(dialog, IDC_WEB_LINK);
+    about.mailLink = GetDlgItem(dialog, IDC_MAIL_LINK);
+    about.titleFont = createTahoma(21, 800, false);
+    about.siteFont = createSiteFont();
+    setFont(about.siteLink, about.siteFont);
+    setFont(about.title, about.titleFont);
+    // The site link looks the same under the pointer: its hover font is a twin.
+    installHyperlink(about.siteLink, PublisherSiteTarget, createSiteFont());
+    about.mailFont = reinterpret_cast<HFONT>(SendMessageA(about.mailLink, WM_GETFONT, 0, 0));
+    if (about.mailFont == nullptr)
+        about.mailFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    installHyperlink(about.mailLink, DesignerMailTarget, createUnderlined(about.mailFont));
+    hyperlinkState().hoverWindow = dialog;
+}
+
+// The links show their resting fonts again once the pointer is back on the dialog.
+void onMouseMove(HWND dialog) {
+    HyperlinkState& links = hyperlinkState();
+    if (links.hoverWindow == dialog)
+        return;
+    setFont(about.siteLink, about.siteFont);
+    setFont(about.mailLink, about.mailFont);
+    links.hoverWindow = dialog;
+}
+
+INT_PTR onCtlColorStatic(HDC context, HWND control) {
+    if (control != about.siteLink && control != about.mailLink)
+        return 0;
+    SetTextColor(context, LinkColour);
+    SetBkColor(context, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void onClose(HWND dialog) {
+    // Ended first: the dialog is hidden then, so nothing paints with a deleted font.
+    EndDialog(dialog, 0);
+    removeHyperlink(about.siteLink);
+    removeHyperlink(about.mailLink);
+    // A second close before the dialog is gone finds nothing left to free.
+    if (about.siteFont != nullptr)
+        DeleteObject(about.siteFont);
+    if (about.titleFont != nullptr)
+        DeleteObject(about.titleFont);
+    about = AboutState{};
+}
+
+} // namespace
+
+void showAboutDialog(HWND owner) {
+    const HINSTANCE module = GetModuleHandleA(nullptr);
+    hyperlinkState().module = module;
+    if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_ABOUT), owner, aboutDialogProc, 0) == -1)
+        showErrorBox(loadString(IDS_WARNING), loadString(IDS_WARNING));
+}
+
+INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: onInitDialog(dialog); return TRUE;
+    case WM_COMMAND:
+        // Close and Enter only; Escape's cancel and the links' clicks are ignored.
+        if (LOWORD(wParam) == IDOK)
+            SendMessageA(dialog, WM_CLOSE, 0, 0);
+        return TRUE;
+    case WM_CTLCOLORSTATIC:
+        return onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_MOUSEMOVE: onMouseMove(dialog); return TRUE;
+    case WM_CLOSE: onClose(dialog); return TRUE;
+    default: return FALSE;
+    }
+}
+
+} // namespace kelvane

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <windows.h>
+
+namespace kelvane {
+
+// Where the About dialog's two links lead.
+constexpr const char* PublisherSiteTarget = "https://kelvane.example/";
+constexpr const char* DesignerMailTarget = "mailto:design@kelvane.example";
+
+// Shows the About dialog modally over owner and returns when it is closed.
+void showAboutDialog(HWND owner);
+
+// The procedure of dialog IDD_ABOUT.
+INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+} // namespace kelvane
