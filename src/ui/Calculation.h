@@ -1,0 +1,25 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace kelvane {
+
+// Two lowercase hex digits per byte, high nibble first.
+std::string formatDigestHex(const unsigned char* digest, int size);
+
+// Whether the result field shows a digest rather than the placeholder.
+bool showsResult(HWND dialog);
+
+// The main dialog's Calculate command: hashes the source through the job and
+// shows the digest, or the placeholder when the job gave none.
+void calculate(HWND dialog);
+
+// Compare is enabled exactly when the compare field is full and a result is shown.
+void updateCompareButton(HWND dialog);
+
+// The main dialog's Compare command: tells whether the two hashes are equal.
+void compare(HWND dialog);
+
+} // namespace kelvane

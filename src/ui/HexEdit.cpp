@@ -1,0 +1,160 @@
+#include "HexEdit.h"
+
+#include "MainDialog.h"
+#include "UiHelpers.h"
+#include "resource.h"
+
+#include <algorithm>
+
+namespace kelvane {
+
+namespace {
+
+// Used only as a set: the repeated 0 changes nothing.
+constexpr char Alphabet[] = "01234567890abcdef";
+
+constexpr wchar_t SelectAll = 0x01; // Ctrl+A
+constexpr wchar_t Backspace = 0x08;
+
+bool inAlphabet(unsigned code) {
+    return code != 0 && code < 0x80 &&
+           std::char_traits<char>::find(Alphabet, sizeof Alphabet - 1, static_cast<char>(code)) !=
+               nullptr;
+}
+
+// The clipboard is open between construction and destruction, also on early returns.
+class OpenClipboardScope {
+public:
+    OpenClipboardScope() { OpenClipboard(nullptr); }
+    ~OpenClipboardScope() { CloseClipboard(); }
+    OpenClipboardScope(const OpenClipboardScope&) = delete;
+    OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
+};
+
+// The text of a clipboard memory block up to its zero, never past its end:
+// a block without a zero is taken whole rather than read beyond.
+template <class Char> bool readClipboardText(HANDLE data, std::basic_string<Char>& text) {
+    const auto* begin = static_cast<const Char*>(GlobalLock(data));
+    if (begin == nullptr)
+        return false;
+    const std::size_t capacity = GlobalSize(data) / sizeof(Char);
+    std::size_t length = 0;
+    while (length < capacity && begin[length] != 0)
+        ++length;
+    text.assign(begin, length);
+    GlobalUnlock(data);
+    return true;
+}
+
+// Narrows text that holds only ASCII; false for anything else.
+bool asciiOnly(const std::wstring& wide, std::string& narrow) {
+    narrow.clear();
+    for (wchar_t c : wide) {
+        if (static_cast<unsigned>(c) >= 0x80)
+            return false;
+        narrow.push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+std::wstring wideWindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0)
+        return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(std::max(GetWindowTextW(window, text.data(), length + 1), 0)));
+    return text;
+}
+
+// The clipboard's text, the Unicode text first: that is what the edit control pastes.
+bool clipboardText(std::wstring& text) {
+    if (HANDLE unicode = GetClipboardData(CF_UNICODETEXT))
+        return readClipboardText(unicode, text);
+    HANDLE ansi = GetClipboardData(CF_TEXT);
+    std::string bytes;
+    if (ansi == nullptr || !readClipboardText(ansi, bytes))
+        return false;
+    // Bytes from 0x80 up are outside the alphabet whatever they encode.
+    text.clear();
+    for (char c : bytes)
+        text.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<wchar_t>(c) : L'\xFFFD');
+    return true;
+}
+
+LRESULT passOn(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProcW(mainDialogState().compareEditOldProc, field, message, wParam, lParam);
+}
+
+LRESULT onChar(HWND field, WPARAM wParam, LPARAM lParam) {
+    // The whole UTF-16 code counts: U+0161 is refused although its low byte is 'a'.
+    const auto code = static_cast<unsigned>(wParam);
+    if (code == SelectAll) {
+        // Posted, so that it selects after the control has handled the character.
+        PostMessageW(field, EM_SETSEL, 0, -1);
+        return passOn(field, WM_CHAR, wParam, lParam);
+    }
+    if (code == Backspace || inAlphabet(code))
+        return passOn(field, WM_CHAR, wParam, lParam);
+    return 0;
+}
+
+LRESULT onPaste(HWND field, WPARAM wParam, LPARAM lParam) {
+    switch (checkPaste(field)) {
+    case HexCheck::Invalid: return 1;
+    case HexCheck::Longer:
+        // The control then keeps what its limit allows, as the text announces.
+        MessageBoxA(GetParent(field), loadString(IDS_PASTE_TOO_LONG).c_str(),
+                    loadString(IDS_WARNING).c_str(), MB_OK | MB_ICONINFORMATION);
+        return passOn(field, WM_PASTE, wParam, lParam);
+    case HexCheck::Exact:
+    case HexCheck::Shorter: return passOn(field, WM_PASTE, wParam, lParam);
+    }
+    return 1;
+}
+
+} // namespace
+
+HexCheck checkHexText(const std::string& text, unsigned digestBytes) {
+    for (char c : text) {
+        if (!inAlphabet(static_cast<unsigned char>(c)))
+            return HexCheck::Invalid;
+    }
+    const std::size_t expected = 2 * static_cast<std::size_t>(digestBytes);
+    if (text.size() == expected)
+        return HexCheck::Exact;
+    return text.size() < expected ? HexCheck::Shorter : HexCheck::Longer;
+}
+
+HexCheck checkPaste(HWND field) {
+    std::wstring pasted;
+    {
+        OpenClipboardScope clipboard;
+        if (!clipboardText(pasted))
+            return HexCheck::Invalid;
+    }
+    std::string candidate;
+    if (!asciiOnly(wideWindowText(field) + pasted, candidate))
+        return HexCheck::Invalid;
+    const auto limit = static_cast<unsigned>(SendMessageW(field, EM_GETLIMITTEXT, 0, 0));
+    return checkHexText(candidate, limit / 2);
+}
+
+LRESULT CALLBACK hexEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CHAR: return onChar(field, wParam, lParam);
+    case WM_PASTE: return onPaste(field, wParam, lParam);
+    default: return passOn(field, message, wParam, lParam);
+    }
+}
+
+WNDPROC installHexEdit(HWND field) {
+    return reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hexEditProc)));
+}
+
+void removeHexEdit(HWND field, WNDPROC previous) {
+    SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+}
+
+} // namespace kelvane

@@ -1,0 +1,237 @@
+#include "MainDialog.h"
+
+#include "Calculation.h"
+#include "Hash.h"
+#include "HashRegistry.h"
+#include "HexEdit.h"
+#include "UiHelpers.h"
+#include "resource.h"
+
+#include <commdlg.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <memory>
+
+namespace kelvane {
+
+AutoCompleteFunction shAutoComplete = nullptr;
+
+MainDialogState& mainDialogState() {
+    static MainDialogState state;
+    return state;
+}
+
+namespace {
+
+constexpr int OptionsMenuPosition = 2;
+constexpr DWORD AutoCompleteAtStart = SHACF_FILESYSTEM | SHACF_AUTOSUGGEST_FORCE_ON;
+constexpr DWORD AutoCompleteForString = SHACF_AUTOAPPEND_FORCE_OFF;
+constexpr DWORD AutoCompleteForPath = SHACF_FILESYSTEM | SHACF_AUTOAPPEND_FORCE_ON;
+
+void autoComplete(HWND dialog, DWORD flags) {
+    if (shAutoComplete != nullptr)
+        shAutoComplete(GetDlgItem(dialog, IDC_INPUT), flags);
+}
+
+void setIcon(HWND dialog, WPARAM which, int size) {
+    HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, size,
+                             size, LR_DEFAULTCOLOR);
+    SendMessageA(dialog, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+}
+
+void showPlaceholder(HWND dialog) {
+    SetDlgItemTextA(dialog, IDC_RESULT, loadString(IDS_NO_HASH).c_str());
+}
+
+void onInitDialog(HWND dialog) {
+    setIcon(dialog, ICON_SMALL, 16);
+    setIcon(dialog, ICON_BIG, 32);
+    selectAlgorithm(dialog, IDM_MD5);
+    // Through the ordinary command path, radio handling included.
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOURCE_FILE, 0), 0);
+    autoComplete(dialog, AutoCompleteAtStart);
+    MainDialogState& state = mainDialogState();
+    state.compareEditOldProc = installHexEdit(GetDlgItem(dialog, IDC_COMPARE_FIELD));
+}
+
+// Marks the algorithm's item. The algorithm items follow one another in the
+// Options menu but not in the order of their IDs, so they are found by
+// position and marked as one group.
+void markAlgorithm(HWND dialog, unsigned commandId) {
+    HMENU options = GetSubMenu(GetMenu(dialog), OptionsMenuPosition);
+    const int count = GetMenuItemCount(options);
+    int first = -1;
+    int last = -1;
+    int checked = -1;
+    for (int position = 0; position < count; ++position) {
+        const UINT id = GetMenuItemID(options, position);
+        if (id < IDM_MD5 || id > IDM_SHA256)
+            continue;
+        if (first < 0)
+            first = position;
+        last = position;
+        if (id == commandId)
+            checked = position;
+    }
+    if (checked >= 0)
+        CheckMenuRadioItem(options, first, last, checked, MF_BYPOSITION);
+}
+
+void onAlgorithmChanged(HWND dialog, const Hash& digest, unsigned commandId) {
+    markAlgorithm(dialog, commandId);
+    SendDlgItemMessageA(dialog, IDC_COMPARE_FIELD, EM_LIMITTEXT, 2 * digest.digestSize, 0);
+    showPlaceholder(dialog);
+    SetDlgItemTextA(dialog, IDC_RESULT_LABEL, digest.name.c_str());
+    SetDlgItemTextA(dialog, IDC_SOURCE_LABEL, (digest.name + loadString(IDS_OF_SUFFIX)).c_str());
+}
+
+void onInputChanged(HWND dialog) {
+    EnableWindow(GetDlgItem(dialog, IDC_CALCULATE),
+                 GetWindowTextLengthA(GetDlgItem(dialog, IDC_INPUT)) != 0);
+}
+
+void onSourceRadio(HWND dialog, int id) {
+    // The range holds the check box too, which every source choice clears.
+    CheckRadioButton(dialog, IDC_SOURCE_STRING, IDC_SOURCE_DIRECTORY, id);
+    selectSource(dialog, id);
+}
+
+// Both choosers leave path untouched unless they return a whole path.
+bool chooseFolder(HWND dialog, char (&path)[MAX_PATH]) {
+    char displayName[MAX_PATH] = "";
+    BROWSEINFOA browse{};
+    browse.hwndOwner = dialog;
+    browse.pszDisplayName = displayName;
+    browse.ulFlags = BIF_RETURNONLYFSDIRS;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&browse);
+    if (chosen == nullptr)
+        return false;
+    char folder[MAX_PATH] = "";
+    const bool found = SHGetPathFromIDListA(chosen, folder) != FALSE;
+    CoTaskMemFree(chosen);
+    if (found)
+        lstrcpynA(path, folder, MAX_PATH);
+    return found;
+}
+
+bool chooseFile(HWND dialog, char (&path)[MAX_PATH]) {
+    const std::string description = loadString(IDS_ALL_FILES);
+    std::string filter = description + '\0' + "*.*" + '\0'; // the closing NUL is the string's
+    OPENFILENAMEA open{};
+    open.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    open.hwndOwner = dialog;
+    open.lpstrFilter = filter.c_str();
+    open.lpstrFile = path;
+    open.nMaxFile = MAX_PATH;
+    // Fails also when the chosen name does not fit: then no cut path is used.
+    return GetOpenFileNameA(&open) != FALSE;
+}
+
+void onBrowse(HWND dialog) {
+    char path[MAX_PATH] = "";
+    const bool chosen = mainDialogState().request.kind == SourceDirectory
+                            ? chooseFolder(dialog, path)
+                            : chooseFile(dialog, path);
+    if (!chosen)
+        return;
+    SetDlgItemTextA(dialog, IDC_INPUT, path);
+    EnableWindow(GetDlgItem(dialog, IDC_CALCULATE), TRUE);
+}
+
+void onCommand(HWND dialog, unsigned id, unsigned code) {
+    if (selectAlgorithm(dialog, id))
+        return;
+    switch (id) {
+    case IDC_INPUT:
+        if (code == EN_CHANGE)
+            onInputChanged(dialog);
+        break;
+    case IDC_BROWSE: onBrowse(dialog); break;
+    case IDC_CALCULATE: calculate(dialog); break;
+    case IDC_COMPARE_FIELD:
+        if (code == EN_CHANGE)
+            updateCompareButton(dialog);
+        break;
+    case IDC_COMPARE: compare(dialog); break;
+    case IDC_SOURCE_STRING:
+    case IDC_SOURCE_FILE:
+    case IDC_SOURCE_DIRECTORY: onSourceRadio(dialog, static_cast<int>(id)); break;
+    case IDM_SELECT_ALL:
+    case IDM_EXIT:
+    case IDM_DELETE_ALL:
+    case IDM_UNDO:
+    case IDM_ABOUT:
+    case IDM_CUT:
+    case IDM_PASTE:
+    case IDM_COPY:
+    case IDM_ALWAYS_ON_TOP:
+    case IDM_SAVE: break;
+    default: break; // IDCANCEL among others: Escape does not close the dialog
+    }
+}
+
+void restoreSubclasses(HWND dialog) {
+    MainDialogState& state = mainDialogState();
+    if (state.pathEditOldProc != nullptr)
+        subclassWindow(GetDlgItem(dialog, IDC_INPUT), state.pathEditOldProc);
+    if (state.compareEditOldProc != nullptr)
+        removeHexEdit(GetDlgItem(dialog, IDC_COMPARE_FIELD), state.compareEditOldProc);
+    state.pathEditOldProc = nullptr;
+    state.compareEditOldProc = nullptr;
+}
+
+void onClose(HWND dialog) {
+    // The subclasses go before the fields: a field destroyed with its
+    // subclass in place would send its last messages to it.
+    restoreSubclasses(dialog);
+    DestroyWindow(dialog);
+}
+
+} // namespace
+
+bool selectAlgorithm(HWND dialog, unsigned commandId) {
+    std::unique_ptr<IHashFactory> candidate(hashRegistry().lookupFactory(commandId));
+    if (!candidate)
+        return false;
+    HashRequest& request = mainDialogState().request;
+    if (request.factory && candidate->sameKind(*request.factory))
+        return true;
+    request.factory = std::move(candidate);
+    const std::unique_ptr<Hash> digest(request.factory->create());
+    if (digest) {
+        SendMessageA(dialog, WM_ALGORITHM_CHANGED, reinterpret_cast<WPARAM>(digest.get()),
+                     static_cast<LPARAM>(commandId));
+    }
+    return true;
+}
+
+bool selectSource(HWND dialog, SourceKind kind) {
+    if (kind != SourceString && kind != SourceFile && kind != SourceDirectory)
+        return false;
+    autoComplete(dialog, kind == SourceString ? AutoCompleteForString : AutoCompleteForPath);
+    showPlaceholder(dialog);
+    EnableWindow(GetDlgItem(dialog, IDC_SUBDIRECTORIES), kind == SourceDirectory);
+    EnableWindow(GetDlgItem(dialog, IDC_BROWSE), kind != SourceString);
+    mainDialogState().request.kind = kind;
+    return true;
+}
+
+INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: onInitDialog(dialog); break;
+    case WM_COMMAND: onCommand(dialog, LOWORD(wParam), HIWORD(wParam)); break;
+    case WM_ALGORITHM_CHANGED:
+        onAlgorithmChanged(dialog, *reinterpret_cast<const Hash*>(wParam),
+                           static_cast<unsigned>(lParam));
+        break;
+    case WM_INITMENUPOPUP: break;
+    case WM_DROPFILES: break;
+    case WM_CLOSE: onClose(dialog); break;
+    case WM_DESTROY: PostQuitMessage(0); break;
+    default: break;
+    }
+    return FALSE;
+}
+
+} // namespace kelvane

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "HashRequest.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace kelvane {
+
+class Hash;
+class HashDragDrop;
+
+// To the main dialog only, sent by selectAlgorithm: wParam is a fresh digest
+// object of the new algorithm (the sender's, valid while the message is
+// handled), lParam the algorithm's command ID. The progress dialog's
+// WM_HASH_PROGRESS has the same number; the two go to different windows.
+constexpr UINT WM_ALGORITHM_CHANGED = WM_USER + 16;
+
+// The main dialog's state. There is one main dialog per process, so there is
+// one such state, living from its first use to process exit.
+struct MainDialogState {
+    HashRequest request;         // owns the current algorithm's factory
+    std::string defaultSaveName; // input text, '.', digest name of the last success
+    WNDPROC pathEditOldProc = nullptr;
+    WNDPROC compareEditOldProc = nullptr; // a Unicode procedure value (HexEdit)
+    HashDragDrop* dragDrop = nullptr;     // owned; the compare field's drop target
+};
+
+MainDialogState& mainDialogState();
+
+// The shell's SHAutoComplete, set by start-up when the shell library has it.
+using AutoCompleteFunction = HRESULT(WINAPI*)(HWND edit, DWORD flags);
+extern AutoCompleteFunction shAutoComplete;
+
+// The procedure of dialog IDD_MAIN; answers 0 to every message.
+INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Makes the registry's algorithm under commandId the current one; false when
+// commandId names no algorithm.
+bool selectAlgorithm(HWND dialog, unsigned commandId);
+
+// Makes kind the source; false when kind is not one of the three source radios.
+bool selectSource(HWND dialog, SourceKind kind);
+
+} // namespace kelvane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <windows.h>
+
+namespace kelvane {
+
+// Constructs the program's static objects in their fixed order: the
+// algorithm registry, the progress dialogs' window table, the main dialog's
+// state (with its request). Process exit destroys them in reverse order, so
+// the request gives its factory back before the table and the registry go.
+void constructStaticObjects();
+
+// Registers one factory per algorithm under its Options-menu command.
+void registerAlgorithms();
+
+// The modeless main dialog, or null with the error in GetLastError.
+HWND createMainDialog(HINSTANCE instance);
+
+// Serves the thread's queue until the quit message; returns its code.
+int runMessageLoop(HWND dialog, HACCEL accelerators);
+
+} // namespace kelvane

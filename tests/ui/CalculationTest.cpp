@@ -1,0 +1,225 @@
+#include "MainDialogFixture.h"
+
+#include "Calculation.h"
+#include "MainDialog.h"
+#include "MessageBoxCatcher.h"
+#include "UiHelpers.h"
+#include "resource.h"
+
+#include <vector>
+
+namespace kelvane::test {
+namespace {
+
+TEST(FormatDigestHex, TwoLowercaseDigitsPerByteHighNibbleFirst) {
+    const unsigned char bytes[] = {0x00, 0x01, 0x0f, 0x10, 0x7f, 0x80, 0xa5, 0xff};
+    EXPECT_EQ(formatDigestHex(bytes, 8), "00010f107f80a5ff");
+    EXPECT_EQ(formatDigestHex(bytes + 1, 1), "01");
+    EXPECT_EQ(formatDigestHex(bytes, 0), "");
+}
+
+// "abc" in every algorithm: the published test vectors (RFC 1321, FIPS 180,
+// the RIPEMD-160 paper) and the CRC-32 of zlib.
+struct Vector {
+    unsigned command;
+    const char* name;
+    const char* abc;
+};
+
+const std::vector<Vector> abcVectors = {
+    {IDM_MD5, "MD5", "900150983cd24fb0d6963f7d28e17f72"},
+    {IDM_SHA1, "Sha-1", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {IDM_SHA256, "Sha256", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+    {IDM_SHA384, "Sha384",
+     "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c8"
+     "25a7"},
+    {IDM_SHA512, "Sha512",
+     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3fe"
+     "ebbd454d4423643ce80e2a9ac94fa54ca49f"},
+    {IDM_RIPEMD160, "RipeMD-160", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
+    {IDM_CRC32, "Crc32", "352441c2"},
+};
+
+class CalculationTest : public MainDialogTest {
+protected:
+    std::string placeholder() const { return loadString(IDS_NO_HASH); }
+    const std::string& saveName() const { return mainDialogState().defaultSaveName; }
+};
+
+TEST_F(CalculationTest, StringInEveryAlgorithm) {
+    for (const Vector& vector : abcVectors) {
+        SCOPED_TRACE(vector.name);
+        command(vector.command);
+        calculateString("abc");
+        EXPECT_EQ(text(IDC_RESULT), vector.abc);
+        EXPECT_EQ(saveName(), std::string("abc.") + vector.name);
+        EXPECT_EQ(mainDialogState().request.text, "abc");
+    }
+}
+
+TEST_F(CalculationTest, FileAndDirectorySources) {
+    TemporaryFile file("abc", "kelvane-calculate.txt");
+    command(IDC_SOURCE_FILE);
+    SetDlgItemTextA(dialog, IDC_INPUT, file.path.c_str());
+    command(IDC_CALCULATE);
+    EXPECT_EQ(text(IDC_RESULT), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(saveName(), file.path + ".MD5");
+
+    // z.txt, then sub\y.bin and sub\x.bin, then a.txt: "a" "b" "c" in that order.
+    const std::string directory = temporaryDirectory() + "kelvane-calculate-dir";
+    const std::string sub = directory + "\\sub";
+    CreateDirectoryA(directory.c_str(), nullptr);
+    CreateDirectoryA(sub.c_str(), nullptr);
+    {
+        TemporaryFile z("a", "kelvane-calculate-dir\\z.txt");
+        TemporaryFile y("b", "kelvane-calculate-dir\\sub\\y.bin");
+        TemporaryFile x("", "kelvane-calculate-dir\\sub\\x.bin");
+        TemporaryFile a("c", "kelvane-calculate-dir\\a.txt");
+        command(IDC_SOURCE_DIRECTORY);
+        SetDlgItemTextA(dialog, IDC_INPUT, directory.c_str());
+        CheckDlgButton(dialog, IDC_SUBDIRECTORIES, BST_CHECKED);
+        command(IDC_CALCULATE);
+        EXPECT_TRUE(mainDialogState().request.includeSubdirectories);
+        EXPECT_EQ(text(IDC_RESULT), "900150983cd24fb0d6963f7d28e17f72"); // MD5 of "abc"
+        CheckDlgButton(dialog, IDC_SUBDIRECTORIES, BST_UNCHECKED);
+        command(IDC_CALCULATE);
+        EXPECT_FALSE(mainDialogState().request.includeSubdirectories);
+        EXPECT_EQ(text(IDC_RESULT), "e2075474294983e013ee4dd2201c7a73"); // MD5 of "ac"
+        EXPECT_EQ(saveName(), directory + ".MD5");
+    }
+    RemoveDirectoryA(sub.c_str());
+    RemoveDirectoryA(directory.c_str());
+}
+
+TEST_F(CalculationTest, NothingFedShowsTheCalculationErrorAndKeepsTheResult) {
+    calculateString("abc");
+    const std::string shown = text(IDC_RESULT);
+    TemporaryFile empty("", "kelvane-empty.bin");
+    struct Case {
+        int source;
+        std::string input;
+    };
+    for (const Case& c : {Case{IDC_SOURCE_STRING, ""}, Case{IDC_SOURCE_FILE, empty.path}}) {
+        SCOPED_TRACE(c.source);
+        SetDlgItemTextA(dialog, IDC_RESULT, shown.c_str());
+        mainDialogState().request.kind = c.source; // the radio would reset the result field
+        SetDlgItemTextA(dialog, IDC_INPUT, c.input.c_str());
+        MessageBoxCatcher boxes;
+        command(IDC_CALCULATE);
+        const std::vector<CaughtBox> caught = boxes.caught();
+        ASSERT_EQ(caught.size(), 1u);
+        EXPECT_EQ(caught[0].caption, "Kelvane Error");
+        EXPECT_EQ(caught[0].text, "An error occured during calculation. Please retry");
+        EXPECT_EQ(caught[0].owner, dialog);
+        EXPECT_EQ(text(IDC_RESULT), shown);
+        EXPECT_EQ(saveName(), "abc.MD5");
+    }
+}
+
+TEST_F(CalculationTest, AFailedJobShowsThePlaceholder) {
+    calculateString("abc");
+    command(IDC_SOURCE_FILE);
+    SetDlgItemTextA(dialog, IDC_RESULT, "900150983cd24fb0d6963f7d28e17f72");
+    SetDlgItemTextA(dialog, IDC_INPUT, (temporaryDirectory() + "kelvane-no-such-file").c_str());
+    MessageBoxCatcher boxes; // the job's own report
+    command(IDC_CALCULATE);
+    EXPECT_EQ(boxes.caught().size(), 1u);
+    EXPECT_EQ(text(IDC_RESULT), placeholder());
+    EXPECT_EQ(saveName(), "abc.MD5");
+}
+
+TEST_F(CalculationTest, ACancelledJobShowsThePlaceholder) {
+    calculateString("abc");
+    TemporaryFile big(std::string(256u << 20, 'x'), "kelvane-big.bin");
+    command(IDC_SOURCE_FILE);
+    SetDlgItemTextA(dialog, IDC_RESULT, "900150983cd24fb0d6963f7d28e17f72");
+    SetDlgItemTextA(dialog, IDC_INPUT, big.path.c_str());
+    DialogWatcher cancel([](HWND window) { return isDialogWith(window, IDC_PROGRESS); },
+                         [](HWND progress) {
+                             PostMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                          reinterpret_cast<LPARAM>(GetDlgItem(progress, IDCANCEL)));
+                         });
+    command(IDC_CALCULATE);
+    EXPECT_TRUE(cancel.acted());
+    EXPECT_EQ(text(IDC_RESULT), placeholder());
+    EXPECT_EQ(saveName(), "abc.MD5");
+}
+
+TEST_F(CalculationTest, CompareIsEnabledForAFullFieldBesideAResult) {
+    struct Case {
+        bool result;
+        std::size_t digits;
+        bool enabled;
+    };
+    for (const Case& c : {Case{true, 32, true}, Case{true, 31, false}, Case{true, 0, false},
+                          Case{false, 32, false}, Case{false, 0, false}}) {
+        SetDlgItemTextA(dialog, IDC_RESULT, c.result ? "00" : placeholder().c_str());
+        // A program change of the single-line field reports EN_CHANGE too.
+        SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, std::string(c.digits, '0').c_str());
+        EXPECT_EQ(enabled(IDC_COMPARE), c.enabled) << c.result << ' ' << c.digits;
+    }
+
+    calculateString("abc");
+    SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "");
+    type(IDC_COMPARE_FIELD, L"900150983cd24fb0d6963f7d28e17f7");
+    EXPECT_FALSE(enabled(IDC_COMPARE));
+    type(IDC_COMPARE_FIELD, L"2");
+    EXPECT_TRUE(enabled(IDC_COMPARE));
+    type(IDC_COMPARE_FIELD, L"\b");
+    EXPECT_FALSE(enabled(IDC_COMPARE));
+    type(IDC_COMPARE_FIELD, L"2");
+
+    // Another algorithm brings the placeholder, but the rule runs only on the field's change.
+    command(IDM_CRC32);
+    EXPECT_TRUE(enabled(IDC_COMPARE));
+    SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "352441c");
+    EXPECT_FALSE(enabled(IDC_COMPARE));
+    type(IDC_COMPARE_FIELD, L"2");
+    EXPECT_FALSE(enabled(IDC_COMPARE));
+    // A calculation runs the rule against its new result.
+    calculateString("abc");
+    EXPECT_TRUE(enabled(IDC_COMPARE));
+}
+
+struct CompareCase {
+    const char* hash;
+    const char* caption;
+    const char* text;
+    bool owned; // by the main dialog, or no owner
+};
+
+class CompareTest : public CalculationTest {
+protected:
+    void compareEach(const std::vector<CompareCase>& cases) {
+        calculateString("abc");
+        for (const CompareCase& c : cases) {
+            SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, c.hash);
+            MessageBoxCatcher boxes;
+            command(IDC_COMPARE);
+            const std::vector<CaughtBox> caught = boxes.caught();
+            ASSERT_EQ(caught.size(), 1u) << c.hash;
+            EXPECT_EQ(caught[0].caption, c.caption);
+            EXPECT_EQ(caught[0].text, c.text);
+            EXPECT_EQ(caught[0].owner, c.owned ? dialog : nullptr);
+            EXPECT_EQ(text(IDC_RESULT), "900150983cd24fb0d6963f7d28e17f72");
+        }
+    }
+};
+
+TEST_F(CompareTest, TellsMatchAndDifference) {
+    compareEach(
+        {{"900150983cd24fb0d6963f7d28e17f72", "Kelvane - !Tovarin",
+          "EXACT MATCH between the two hashes", true},
+         {"900150983cd24fb0d6963f7d28e17f73", "Warning", "WARNING: the two hashes DIFFER", false},
+         {"00000000000000000000000000000000", "Warning", "WARNING: the two hashes DIFFER", false}});
+}
+
+TEST_F(CompareTest, ItalianBoxes) {
+    compareEach({{"900150983cd24fb0d6963f7d28e17f72", "Kelvane - !Tovarin",
+                  "I due hashes sono IDENTICI", true},
+                 {"900150983cd24fb0d6963f7d28e17f73", "Attenzione",
+                  "ATTENZIONE: i due hashes sono DIVERSI", false}});
+}
+
+} // namespace
+} // namespace kelvane::test

@@ -1,0 +1,217 @@
+#include "MainDialogFixture.h"
+
+#include "HexEdit.h"
+#include "MessageBoxCatcher.h"
+#include "UiHelpers.h"
+#include "resource.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace kelvane::test {
+namespace {
+
+TEST(CheckHexText, JudgesAlphabetAndLength) {
+    struct Case {
+        std::string text;
+        unsigned digestBytes;
+        HexCheck expected;
+    };
+    const std::vector<Case> cases = {
+        {"", 16, HexCheck::Shorter},
+        {"0123456789abcdef", 8, HexCheck::Exact},
+        {"0123456789abcdef", 9, HexCheck::Shorter},
+        {"0123456789abcdef", 7, HexCheck::Longer},
+        {"", 0, HexCheck::Exact},
+        {"0", 0, HexCheck::Longer},
+        {std::string(128, 'f'), 64, HexCheck::Exact},
+        {"0123456789ABCDEF", 8, HexCheck::Invalid},
+        {"abcdeg", 3, HexCheck::Invalid},
+        {"ab cd", 8, HexCheck::Invalid},
+        {std::string(32, 'a') + "\r\n", 16, HexCheck::Invalid},
+        {std::string(40, 'a') + "G", 16, HexCheck::Invalid}, // refused before it counts as longer
+        {std::string("ab\0cd", 5), 8, HexCheck::Invalid},
+        {"\xc3\xa1", 8, HexCheck::Invalid},
+        {"\xe1", 8, HexCheck::Invalid},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(checkHexText(c.text, c.digestBytes), c.expected)
+            << '"' << c.text << "\" for " << c.digestBytes << " bytes";
+    }
+    EXPECT_TRUE(acceptable(HexCheck::Exact));
+    EXPECT_TRUE(acceptable(HexCheck::Shorter));
+    EXPECT_FALSE(acceptable(HexCheck::Invalid));
+    EXPECT_FALSE(acceptable(HexCheck::Longer));
+}
+
+class HexEditTest : public MainDialogTest {
+protected:
+    HWND field() const { return item(IDC_COMPARE_FIELD); }
+    std::wstring fieldText() const {
+        wchar_t buffer[512];
+        const int length = GetWindowTextW(field(), buffer, 512);
+        return std::wstring(buffer, length);
+    }
+    void setField(const std::string& text) { SetWindowTextA(field(), text.c_str()); }
+};
+
+TEST_F(HexEditTest, TypedCharactersPassOnlyWhenLowercaseHexDigits) {
+    struct Case {
+        unsigned code;
+        bool accepted;
+    };
+    std::vector<Case> cases;
+    for (unsigned c = '0'; c <= '9'; ++c)
+        cases.push_back({c, true});
+    for (unsigned c = 'a'; c <= 'f'; ++c)
+        cases.push_back({c, true});
+    // Uppercase, blank, letters past f, control characters, and everything
+    // outside ASCII, also where the low byte alone would be a hex digit.
+    for (unsigned c : std::vector<unsigned>{
+             'A',   'B',   'F',   ' ',   'g',   'z',    'G',    '-',    'x',    0x00,   0x03,
+             0x0D,  0x0A,  0x09,  0x16,  0x18,  0x1A,   0x1B,   0x7F,   0x80,   0xE1,   0xFF,
+             0x130, 0x161, 0x101, 0x3B1, 0x430, 0x3030, 0x6161, 0xFF10, 0xFF41, 0xD835, 0xDC30})
+        cases.push_back({c, false});
+
+    for (const Case& c : cases) {
+        setField("");
+        SendMessageW(field(), WM_CHAR, c.code, 1);
+        const std::wstring expected =
+            c.accepted ? std::wstring(1, static_cast<wchar_t>(c.code)) : std::wstring();
+        EXPECT_EQ(fieldText(), expected) << std::hex << "U+" << c.code;
+        setField("");
+        // The ANSI way too: an ANSI sender's characters are converted before they arrive.
+        if (c.code < 0x80) {
+            SendMessageA(field(), WM_CHAR, c.code, 1);
+            EXPECT_EQ(fieldText().size(), c.accepted ? 1u : 0u) << std::hex << c.code;
+        }
+    }
+}
+
+TEST_F(HexEditTest, BackspaceAndSelectAllWork) {
+    type(IDC_COMPARE_FIELD, L"abc\b");
+    EXPECT_EQ(fieldText(), L"ab");
+    SendMessageW(field(), EM_SETSEL, 1, 1);
+    type(IDC_COMPARE_FIELD, L"\x01");
+    pump();
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(field(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 2u);
+    EXPECT_EQ(fieldText(), L"ab");
+}
+
+TEST_F(HexEditTest, TypingStopsAtTheLimitOfTheAlgorithm) {
+    struct Case {
+        unsigned command;
+        std::size_t limit;
+    };
+    for (const Case& c :
+         {Case{IDM_MD5, 32}, Case{IDM_CRC32, 8}, Case{IDM_SHA512, 128}, Case{IDM_SHA1, 40}}) {
+        SendMessageA(dialog, WM_COMMAND, c.command, 0);
+        setField("");
+        type(IDC_COMPARE_FIELD, std::wstring(c.limit + 5, L'e'));
+        EXPECT_EQ(fieldText().size(), c.limit) << c.command;
+    }
+}
+
+struct PasteCase {
+    const char* what;
+    std::wstring clipboard; // empty: a clipboard without text
+    std::string before;
+    bool selectAll;
+    HexCheck verdict;
+    std::wstring after;
+    bool tooLongBox;
+};
+
+class PasteTest : public HexEditTest, public testing::WithParamInterface<PasteCase> {};
+
+TEST_P(PasteTest, JudgesThePasteBeforeTheControlPerformsIt) {
+    const PasteCase& c = GetParam();
+    setClipboardText(c.clipboard);
+    setField(c.before);
+    const int end = static_cast<int>(c.before.size());
+    SendMessageW(field(), EM_SETSEL, c.selectAll ? 0 : end, end);
+    EXPECT_EQ(checkPaste(field()), c.verdict);
+
+    MessageBoxCatcher boxes;
+    const LRESULT result = SendMessageW(field(), WM_PASTE, 0, 0);
+    EXPECT_EQ(fieldText(), c.after);
+    const std::vector<CaughtBox> caught = boxes.caught();
+    if (c.tooLongBox) {
+        ASSERT_EQ(caught.size(), 1u);
+        EXPECT_EQ(caught[0].text, loadString(IDS_PASTE_TOO_LONG));
+        EXPECT_EQ(caught[0].caption, "Warning");
+        EXPECT_EQ(caught[0].owner, dialog);
+    } else {
+        EXPECT_TRUE(caught.empty());
+    }
+    if (c.verdict == HexCheck::Invalid) {
+        EXPECT_EQ(result, 1);
+    }
+}
+
+const std::wstring md5Hash = L"900150983cd24fb0d6963f7d28e17f72";
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboard, PasteTest,
+    testing::Values(
+        PasteCase{"lowercase", L"abcdef", "", false, HexCheck::Shorter, L"abcdef", false},
+        PasteCase{"uppercase", L"ABCDEF", "", false, HexCheck::Invalid, L"", false},
+        PasteCase{"exact hash", md5Hash, "", false, HexCheck::Exact, md5Hash, false},
+        PasteCase{"hash and line break", md5Hash + L"\r\n", "", false, HexCheck::Invalid, L"",
+                  false},
+        PasteCase{"hash and file name", md5Hash + L"  a.txt", "", false, HexCheck::Invalid, L"",
+                  false},
+        PasteCase{"forty digits", std::wstring(40, L'1'), "", false, HexCheck::Longer,
+                  std::wstring(32, L'1'), true},
+        PasteCase{"completes thirty", L"22", std::string(30, '1'), false, HexCheck::Exact,
+                  std::wstring(30, L'1') + L"22", false},
+        PasteCase{"three past thirty", L"222", std::string(30, '1'), false, HexCheck::Longer,
+                  std::wstring(30, L'1') + L"22", true},
+        PasteCase{"over a selected full field", md5Hash, std::string(32, '0'), true,
+                  HexCheck::Longer, md5Hash, true},
+        PasteCase{"non-ASCII whose low bytes are hex",
+                  L"\xFF41\x0101\x03B1"
+                  L"12",
+                  "", false, HexCheck::Invalid, L"", false},
+        PasteCase{"one U+0161", L"\x0161", "", false, HexCheck::Invalid, L"", false},
+        PasteCase{"old text invalid", L"12", "g", false, HexCheck::Invalid, L"g", false},
+        PasteCase{"no text", L"", "ab", false, HexCheck::Invalid, L"ab", false}),
+    [](const testing::TestParamInfo<PasteCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(HexEditTest, PasteOfAnsiTextJudgesItsBytes) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const char text[] = "0a1b";
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+    std::memcpy(GlobalLock(memory), text, sizeof text);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+    EXPECT_EQ(checkPaste(field()), HexCheck::Shorter);
+    SendMessageW(field(), WM_PASTE, 0, 0);
+    EXPECT_EQ(fieldText(), L"0a1b");
+}
+
+TEST_F(HexEditTest, ItalianTooLongPasteMessage) {
+    setClipboardText(std::wstring(33, L'a'));
+    MessageBoxCatcher boxes;
+    SendMessageW(field(), WM_PASTE, 0, 0);
+    ASSERT_EQ(boxes.caught().size(), 1u);
+    EXPECT_EQ(boxes.caught()[0].caption, "Attenzione");
+    EXPECT_EQ(boxes.caught()[0].text.rfind("La stringa inserita", 0), 0u);
+    EXPECT_EQ(fieldText(), std::wstring(32, L'a'));
+}
+
+} // namespace
+} // namespace kelvane::test

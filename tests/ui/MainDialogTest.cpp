@@ -1,0 +1,277 @@
+#include "MainDialogFixture.h"
+
+#include "Hash.h"
+#include "MainDialog.h"
+#include "UiHelpers.h"
+#include "resource.h"
+
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <memory>
+#include <vector>
+
+namespace kelvane::test {
+namespace {
+
+struct Algorithm {
+    unsigned command;
+    const char* name;
+    int limit;
+};
+
+const std::vector<Algorithm> algorithms = {
+    {IDM_MD5, "MD5", 32},        {IDM_SHA256, "Sha256", 64},        {IDM_CRC32, "Crc32", 8},
+    {IDM_SHA1, "Sha-1", 40},     {IDM_RIPEMD160, "RipeMD-160", 40}, {IDM_SHA384, "Sha384", 96},
+    {IDM_SHA512, "Sha512", 128},
+};
+
+HMENU optionsMenu(HWND dialog) {
+    return GetSubMenu(GetMenu(dialog), 2);
+}
+
+// The algorithm items that carry the radio mark.
+std::vector<unsigned> markedAlgorithms(HWND dialog) {
+    std::vector<unsigned> marked;
+    for (const Algorithm& algorithm : algorithms) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STATE | MIIM_FTYPE;
+        GetMenuItemInfoA(optionsMenu(dialog), algorithm.command, FALSE, &info);
+        if (info.fState & MFS_CHECKED) {
+            EXPECT_TRUE(info.fType & MFT_RADIOCHECK) << algorithm.name;
+            marked.push_back(algorithm.command);
+        }
+    }
+    return marked;
+}
+
+int compareLimit(HWND dialog) {
+    return static_cast<int>(SendDlgItemMessageA(dialog, IDC_COMPARE_FIELD, EM_GETLIMITTEXT, 0, 0));
+}
+
+std::string placeholder() {
+    return loadString(IDS_NO_HASH);
+}
+
+TEST_F(MainDialogTest, StartsWithMd5AndTheFileSource) {
+    EXPECT_FALSE(checked(IDC_SOURCE_STRING));
+    EXPECT_TRUE(checked(IDC_SOURCE_FILE));
+    EXPECT_FALSE(checked(IDC_SOURCE_DIRECTORY));
+    EXPECT_TRUE(enabled(IDC_BROWSE));
+    EXPECT_FALSE(enabled(IDC_SUBDIRECTORIES));
+    EXPECT_FALSE(checked(IDC_SUBDIRECTORIES));
+    EXPECT_FALSE(enabled(IDC_CALCULATE));
+    EXPECT_FALSE(enabled(IDC_COMPARE));
+    EXPECT_EQ(text(IDC_RESULT_LABEL), "MD5");
+    EXPECT_EQ(text(IDC_SOURCE_LABEL), "MD5 of...");
+    EXPECT_EQ(text(IDC_RESULT), "[No hash calculated yet]");
+    EXPECT_EQ(text(IDC_INPUT), "");
+    EXPECT_EQ(compareLimit(dialog), 32);
+    EXPECT_EQ(markedAlgorithms(dialog), std::vector<unsigned>{IDM_MD5});
+
+    const MainDialogState& state = mainDialogState();
+    EXPECT_EQ(state.request.kind, SourceFile);
+    ASSERT_TRUE(state.request.factory);
+    const std::unique_ptr<Hash> digest(state.request.factory->create());
+    EXPECT_EQ(digest->name, "MD5");
+    EXPECT_EQ(state.defaultSaveName, "");
+    EXPECT_NE(state.compareEditOldProc, nullptr);
+    // Installed the Unicode way, so characters reach it whole.
+    EXPECT_TRUE(IsWindowUnicode(item(IDC_COMPARE_FIELD)));
+}
+
+TEST_F(MainDialogTest, ItalianTextsAfterStart) {
+    EXPECT_EQ(text(IDC_SOURCE_LABEL), "MD5 di...");
+    EXPECT_EQ(text(IDC_RESULT), "[Nessun hash]");
+    EXPECT_EQ(text(IDC_BROWSE), "&Cerca...");
+}
+
+TEST_F(MainDialogTest, ChoosingAnAlgorithmRelabelsMarksAndLimits) {
+    const std::string kept(40, 'a'); // longer than CRC-32's limit, and kept all the same
+    SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, kept.c_str());
+    for (const Algorithm& algorithm : algorithms) {
+        SCOPED_TRACE(algorithm.name);
+        SetDlgItemTextA(dialog, IDC_RESULT, "0123");
+        command(algorithm.command);
+        // MD5 is current at the first row: choosing it again changes nothing.
+        EXPECT_EQ(text(IDC_RESULT), algorithm.command == IDM_MD5 ? "0123" : placeholder());
+        EXPECT_EQ(text(IDC_RESULT_LABEL), algorithm.name);
+        EXPECT_EQ(text(IDC_SOURCE_LABEL), std::string(algorithm.name) + " of...");
+        EXPECT_EQ(compareLimit(dialog), algorithm.limit);
+        EXPECT_EQ(markedAlgorithms(dialog), std::vector<unsigned>{algorithm.command});
+        EXPECT_EQ(text(IDC_COMPARE_FIELD), kept);
+
+        const std::unique_ptr<Hash> digest(mainDialogState().request.factory->create());
+        EXPECT_EQ(digest->name, algorithm.name);
+    }
+}
+
+TEST_F(MainDialogTest, TheCurrentAlgorithmAgainKeepsTheShownResult) {
+    command(IDM_SHA1);
+    SetDlgItemTextA(dialog, IDC_RESULT, "a9993e364706816aba3e25717850c26c9cd0d89d");
+    IHashFactory* before = mainDialogState().request.factory.get();
+    command(IDM_SHA1);
+    EXPECT_EQ(text(IDC_RESULT), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(mainDialogState().request.factory.get(), before);
+}
+
+TEST_F(MainDialogTest, SelectionFunctionsRefuseWhatTheyDoNotKnow) {
+    EXPECT_FALSE(selectAlgorithm(dialog, 40028));
+    EXPECT_FALSE(selectAlgorithm(dialog, IDC_CALCULATE));
+    EXPECT_TRUE(selectAlgorithm(dialog, IDM_CRC32));
+    for (SourceKind kind : {0, 1017, IDC_SUBDIRECTORIES, 1022}) {
+        EXPECT_FALSE(selectSource(dialog, kind)) << kind;
+        EXPECT_EQ(mainDialogState().request.kind, SourceFile);
+    }
+    EXPECT_EQ(text(IDC_RESULT_LABEL), "Crc32");
+}
+
+struct SourceCase {
+    int radio;
+    bool browse;
+    bool subdirectories;
+};
+
+class SourceRadioTest : public MainDialogTest, public testing::WithParamInterface<SourceCase> {};
+
+TEST_P(SourceRadioTest, SelectsTheSourceAndResetsTheResultAndCheckBox) {
+    const SourceCase& source = GetParam();
+    // From each of the three sources, the chosen one included.
+    for (int from : {IDC_SOURCE_STRING, IDC_SOURCE_FILE, IDC_SOURCE_DIRECTORY}) {
+        SCOPED_TRACE(from);
+        command(from);
+        SetDlgItemTextA(dialog, IDC_INPUT, "C:\\data");
+        EnableWindow(item(IDC_CALCULATE), TRUE);
+        CheckDlgButton(dialog, IDC_SUBDIRECTORIES, BST_CHECKED);
+        SetDlgItemTextA(dialog, IDC_RESULT, "00ff");
+
+        command(source.radio);
+        for (int radio : {IDC_SOURCE_STRING, IDC_SOURCE_FILE, IDC_SOURCE_DIRECTORY})
+            EXPECT_EQ(checked(radio), radio == source.radio) << radio;
+        EXPECT_FALSE(checked(IDC_SUBDIRECTORIES));
+        EXPECT_EQ(enabled(IDC_SUBDIRECTORIES), source.subdirectories);
+        EXPECT_EQ(enabled(IDC_BROWSE), source.browse);
+        EXPECT_EQ(text(IDC_RESULT), placeholder());
+        EXPECT_EQ(mainDialogState().request.kind, source.radio);
+        EXPECT_EQ(text(IDC_INPUT), "C:\\data");
+        EXPECT_TRUE(enabled(IDC_CALCULATE));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Radios, SourceRadioTest,
+                         testing::Values(SourceCase{IDC_SOURCE_STRING, false, false},
+                                         SourceCase{IDC_SOURCE_FILE, true, false},
+                                         SourceCase{IDC_SOURCE_DIRECTORY, true, true}));
+
+TEST_F(MainDialogTest, UserEditsOfTheInputFieldEnableCalculate) {
+    type(IDC_INPUT, L"a");
+    EXPECT_TRUE(enabled(IDC_CALCULATE));
+    type(IDC_INPUT, L"b\b");
+    EXPECT_TRUE(enabled(IDC_CALCULATE));
+    type(IDC_INPUT, L"\b");
+    EXPECT_EQ(text(IDC_INPUT), "");
+    EXPECT_FALSE(enabled(IDC_CALCULATE));
+
+    // Text set by the program is no user edit of a multi-line field.
+    SetDlgItemTextA(dialog, IDC_INPUT, "abc");
+    EXPECT_FALSE(enabled(IDC_CALCULATE));
+    // Only EN_CHANGE counts among the field's notifications.
+    command(IDC_INPUT, EN_UPDATE);
+    EXPECT_FALSE(enabled(IDC_CALCULATE));
+    command(IDC_INPUT, EN_CHANGE);
+    EXPECT_TRUE(enabled(IDC_CALCULATE));
+}
+
+TEST_F(MainDialogTest, IgnoresEscapeTheCheckBoxAndUnknownCommands) {
+    SetDlgItemTextA(dialog, IDC_RESULT, "abcd");
+    for (int id : {IDCANCEL, IDOK, IDC_SUBDIRECTORIES, 40011, 40028, 40051, 999})
+        command(id);
+    SendMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+    pump();
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(text(IDC_RESULT), "abcd");
+    EXPECT_EQ(text(IDC_RESULT_LABEL), "MD5");
+}
+
+TEST_F(MainDialogTest, ClosingDestroysTheDialogAndQuitsWithZero) {
+    HWND compareField = item(IDC_COMPARE_FIELD);
+    pump();
+    SendMessageA(dialog, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_FALSE(IsWindow(compareField));
+    EXPECT_EQ(mainDialogState().compareEditOldProc, nullptr);
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 0u);
+}
+
+// The folder chooser and the open-file dialog, found by their controls.
+bool isFolderChooser(HWND window) {
+    return windowClassName(window) == "#32770" &&
+           FindWindowExA(window, nullptr, "SysTreeView32", nullptr);
+}
+bool isOpenFileDialog(HWND window) {
+    return isDialogWith(window, cmb1) && isDialogWith(window, IDOK);
+}
+
+void press(HWND window, int button) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
+}
+
+TEST_F(MainDialogTest, BrowseForAFileShowsOneFilterAndFillsTheInputField) {
+    SetDlgItemTextA(dialog, IDC_INPUT, "before");
+    std::string filter;
+    {
+        DialogWatcher cancel(isOpenFileDialog, [&filter](HWND chooser) {
+            filter = windowText(GetDlgItem(chooser, cmb1));
+            const LRESULT count = SendMessageA(GetDlgItem(chooser, cmb1), CB_GETCOUNT, 0, 0);
+            EXPECT_EQ(count, 1);
+            press(chooser, IDCANCEL);
+        });
+        command(IDC_BROWSE);
+        EXPECT_TRUE(cancel.acted());
+    }
+    EXPECT_EQ(filter, "All files (*.*)");
+    EXPECT_EQ(text(IDC_INPUT), "before");
+    EXPECT_FALSE(enabled(IDC_CALCULATE));
+
+    TemporaryFile chosen("abc", "kelvane-browse.txt");
+    {
+        DialogWatcher choose(isOpenFileDialog, [&chosen](HWND chooser) {
+            SendMessageA(chooser, CDM_SETCONTROLTEXT, cmb13,
+                         reinterpret_cast<LPARAM>(chosen.path.c_str()));
+            press(chooser, IDOK);
+        });
+        command(IDC_BROWSE);
+        EXPECT_TRUE(choose.acted());
+    }
+    EXPECT_EQ(text(IDC_INPUT), chosen.path);
+    EXPECT_TRUE(enabled(IDC_CALCULATE));
+}
+
+TEST_F(MainDialogTest, BrowseForADirectoryUsesTheFolderChooser) {
+    command(IDC_SOURCE_DIRECTORY);
+    SetDlgItemTextA(dialog, IDC_INPUT, "before");
+    {
+        DialogWatcher cancel(isFolderChooser, [](HWND chooser) { press(chooser, IDCANCEL); });
+        command(IDC_BROWSE);
+        EXPECT_TRUE(cancel.acted());
+    }
+    EXPECT_EQ(text(IDC_INPUT), "before");
+    EXPECT_FALSE(enabled(IDC_CALCULATE));
+
+    {
+        DialogWatcher choose(isFolderChooser, [](HWND chooser) { press(chooser, IDOK); });
+        command(IDC_BROWSE);
+        EXPECT_TRUE(choose.acted());
+    }
+    const std::string path = text(IDC_INPUT);
+    EXPECT_NE(path, "before");
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u) << path;
+    EXPECT_TRUE(enabled(IDC_CALCULATE));
+}
+
+} // namespace
+} // namespace kelvane::test
