@@ -37,10 +37,14 @@ KELVANE_SHA_INLINE void sha512Round(std::uint64_t a, std::uint64_t b, std::uint6
                                     std::uint64_t& h, std::uint64_t kw, std::uint64_t& bc) {
     const std::uint64_t choose = ((f ^ g) & e) ^ g;
     const std::uint64_t sigma1 = rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41);
-    h += kw + choose + sigma1;
-    d += h;
+    // The next e is d + T1 with T1 = h + kw + Ch + Sigma1; summed with the
+    // terms of e last it is four operations behind e, and T1 comes back by a
+    // subtraction instead of a sum of its own.
+    const std::uint64_t nextE = d + h + kw + choose + sigma1;
+    const std::uint64_t t1 = nextE - d;
+    d = nextE;
     const std::uint64_t ab = a ^ b;
-    h += (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((ab & bc) ^ b);
+    h = t1 + (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((ab & bc) ^ b);
     bc = ab;
 }
 
