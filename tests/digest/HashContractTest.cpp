@@ -1,6 +1,7 @@
 // The life cycle that every digest class shares: misuse throws "Invalid state"
 // and leaves the object usable, digest() computes once and keeps its buffer,
 // reset() starts over, and feeding allocates nothing.
+#include "DigestTesting.h"
 #include "Hash.h"
 #include "RipeMd160Hash.h"
 #include "Sha1Hash.h"
@@ -106,18 +107,10 @@ const Kind kinds[] = {
     kind<kelvane::crc32Hash>("Crc32", 4, "00000000"),
 };
 
-std::string hex(const unsigned char* bytes, int size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < size; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
+using kelvane::testing::toHex;
 
 std::string digestHex(Hash& hash) {
-    return hex(hash.digest(), hash.digestSize);
+    return toHex(hash.digest(), hash.digestSize);
 }
 
 void feed(Hash& hash, const std::string& text) {
@@ -166,10 +159,10 @@ TEST_P(HashContract, SecondDigestReturnsSameBufferWithoutRecomputing) {
     const auto hash = make();
     feed(*hash, "abc");
     unsigned char* first = hash->digest();
-    const std::string bytes = hex(first, hash->digestSize);
+    const std::string bytes = toHex(first, hash->digestSize);
     unsigned char* second = hash->digest();
     EXPECT_EQ(second, first);
-    EXPECT_EQ(hex(second, hash->digestSize), bytes);
+    EXPECT_EQ(toHex(second, hash->digestSize), bytes);
     EXPECT_EQ(finals, 1);
 }
 
@@ -177,11 +170,11 @@ TEST_P(HashContract, UpdateAfterDigestThrowsAndKeepsResult) {
     const auto hash = make();
     feed(*hash, "abc");
     unsigned char* result = hash->digest();
-    const std::string bytes = hex(result, hash->digestSize);
+    const std::string bytes = toHex(result, hash->digestSize);
     expectInvalidState([&] { feed(*hash, "more"); });
     expectInvalidState([&] { hash->update(nullptr, 0); });
     EXPECT_EQ(hash->digest(), result);
-    EXPECT_EQ(hex(result, hash->digestSize), bytes);
+    EXPECT_EQ(toHex(result, hash->digestSize), bytes);
     EXPECT_EQ(finals, 1);
 }
 

@@ -1,6 +1,7 @@
 // NIST SHAVS known answers (short, long and Monte Carlo messages) for SHA-1,
 // SHA-256, SHA-384 and SHA-512: through the digest classes, whole, byte by
 // byte and split, and through every compression variant compiled in.
+#include "DigestTesting.h"
 #include "Sha1Hash.h"
 #include "Sha256Hash.h"
 #include "Sha384Hash.h"
@@ -32,13 +33,7 @@ Bytes fromHex(const std::string& hex) {
 }
 
 std::string toHex(const Bytes& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return kelvane::testing::toHex(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 struct MessageVector {
@@ -52,11 +47,10 @@ struct MonteCarlo {
     std::vector<std::string> checkpoints; // MD of COUNT 0, 1, ...
 };
 
-// "key = value" lines of a response file; CR before LF is dropped.
-std::vector<std::pair<std::string, std::string>> readRecords(const std::string& file,
-                                                             std::vector<int>* lines) {
-    std::ifstream in(std::string(KELVANE_VECTORS_DIR) + "/" + file, std::ios::binary);
-    EXPECT_TRUE(in) << "cannot open " << file;
+using Records = std::vector<std::pair<std::string, std::string>>;
+
+// The "key = value" lines of a response file, with LF or CRLF line ends.
+Records parseRecords(std::istream& in, std::vector<int>* lines) {
     std::vector<std::pair<std::string, std::string>> records;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -70,6 +64,26 @@ std::vector<std::pair<std::string, std::string>> readRecords(const std::string& 
             lines->push_back(number);
     }
     return records;
+}
+
+Records readRecords(const std::string& file, std::vector<int>* lines) {
+    std::ifstream in(std::string(KELVANE_VECTORS_DIR) + "/" + file, std::ios::binary);
+    EXPECT_TRUE(in) << "cannot open " << file;
+    return parseRecords(in, lines);
+}
+
+TEST(ShavsParser, AcceptsLfAndCrlf) {
+    const std::string lf = "# CAVS 11.0\n\n[L = 20]\n\nLen = 8\nMsg = 36\nMD = c1dfd96e\n";
+    std::string crlf;
+    for (char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const Records expected = {{"Len", "8"}, {"Msg", "36"}, {"MD", "c1dfd96e"}};
+    for (const std::string& text : {lf, crlf}) {
+        std::istringstream in(text);
+        std::vector<int> lines;
+        EXPECT_EQ(parseRecords(in, &lines), expected);
+        EXPECT_EQ(lines, (std::vector<int>{5, 6, 7}));
+    }
 }
 
 std::vector<MessageVector> parseMessages(const std::string& file) {
