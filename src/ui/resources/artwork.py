@@ -2,6 +2,7 @@
 """Builds the program's icon and cursor from their pixel-art text sources.
 
     python3 artwork.py            rewrites kelvane.ico and hand.cur beside this script
+    python3 artwork.py --check    fails unless the files beside it are up to date
 
 A source holds `colour <char> <rrggbb|transparent>` lines, an optional
 `hotspot <x> <y>` line and one `image <size>` block per image, each followed by
@@ -84,7 +85,7 @@ def resource_file(kind, entries):
     return out + b"".join(data for _, _, data in entries)
 
 
-def build(source, target, kind, palette_size):
+def build(source, kind, palette_size):
     colours, images, hotspot = parse(HERE / source)
     opaque = sorted({v for v in colours.values() if v is not None})
     if palette_size == 2 and not set(opaque) <= {b"\x00\x00\x00", b"\xff\xff\xff"}:
@@ -99,9 +100,22 @@ def build(source, target, kind, palette_size):
         # An icon entry names planes and bits per pixel; a cursor entry its hot spot.
         fields = hotspot if kind == 2 else (1, 8)
         entries.append((size, fields, bitmap(size, rows, palette, index, transparent)))
-    (HERE / target).write_bytes(resource_file(kind, entries))
+    return resource_file(kind, entries)
 
+
+ARTWORK = [
+    ("kelvane-icon.txt", "kelvane.ico", 1, 256),
+    ("hand-cursor.txt", "hand.cur", 2, 2),
+]
 
 if __name__ == "__main__":
-    build("kelvane-icon.txt", "kelvane.ico", 1, 256)
-    build("hand-cursor.txt", "hand.cur", 2, 2)
+    check = sys.argv[1:] == ["--check"]
+    stale = []
+    for source, target, kind, palette_size in ARTWORK:
+        data = build(source, kind, palette_size)
+        if not check:
+            (HERE / target).write_bytes(data)
+        elif not (HERE / target).exists() or (HERE / target).read_bytes() != data:
+            stale.append(target)
+    if stale:
+        sys.exit(f"out of date, run artwork.py: {' '.join(stale)}")
