@@ -3,8 +3,8 @@
 namespace kelvane {
 
 // The processor extensions that the accelerated digest paths use, read once
-// by CPUID (and XGETBV for the register state that the system saves). Every
-// digest picks its block function from this, in its constructor.
+// by CPUID (and XGETBV for the register state that the system saves). The
+// digests choose their block functions from this and nothing else.
 struct CpuFeatures {
     bool ssse3 = false;
     bool sse41 = false;
