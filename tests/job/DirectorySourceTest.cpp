@@ -34,6 +34,10 @@ struct OrderCase {
     const char* pathSuffix;         // appended to the directory's path as typed
 };
 
+void PrintTo(const OrderCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Order : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(Order, FilesAreFedDescendingByNameDepthFirst) {

@@ -30,6 +30,10 @@ struct FeedCase {
     std::vector<int> positions; // the bar after each progress message
 };
 
+void PrintTo(const FeedCase& c, std::ostream* out) {
+    *out << (c.kind == SourceString ? "string of " : "file of ") << c.length << " bytes";
+}
+
 class Feeding : public testing::TestWithParam<FeedCase> {};
 
 // Every byte in order, in chunks of full size but the last; one progress
@@ -143,6 +147,10 @@ struct CancelGesture {
     void (*perform)(HWND dialog);
 };
 
+void PrintTo(const CancelGesture& gesture, std::ostream* out) {
+    *out << gesture.name;
+}
+
 class CancelGestures : public testing::TestWithParam<CancelGesture> {};
 
 // The dialog manager turns Escape and the close box into the Cancel command;
@@ -159,6 +167,7 @@ TEST_P(CancelGestures, CancelTheJob) {
     JobOutcome outcome = runJob(makeRequest(SourceFile, path));
     EXPECT_EQ(outcome.hash, nullptr);
     EXPECT_LT(outcome.processedBytes, length);
+    EXPECT_TRUE(watcher.cancelDisabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(

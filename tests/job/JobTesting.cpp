@@ -56,6 +56,9 @@ ProgressWatcher::~ProgressWatcher() {
 
 LRESULT CALLBACK ProgressWatcher::hookProc(int code, WPARAM wParam, LPARAM lParam) {
     const CWPRETSTRUCT* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && activeWatcher && sent->message == WM_ENABLE && !sent->wParam &&
+        GetDlgCtrlID(sent->hwnd) == IDCANCEL)
+        activeWatcher->cancelDisabled = true;
     if (code == HC_ACTION && activeWatcher && sent->message == WM_HASH_PROGRESS) {
         const int position =
             static_cast<int>(SendDlgItemMessageA(sent->hwnd, IDC_PROGRESS, PBM_GETPOS, 0, 0));

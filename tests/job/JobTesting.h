@@ -57,7 +57,8 @@ JobOutcome runJob(const HashRequest& request, HWND owner = nullptr);
 
 // While it exists, records the position of the progress bar after each
 // WM_HASH_PROGRESS that a progress dialog of this thread handles, and calls
-// onProgress (if any) at that moment, while the worker waits for the reply.
+// onProgress (if any) at that moment, while the worker waits for the reply;
+// and notes when the dialog disables its Cancel button.
 class ProgressWatcher {
 public:
     using Action = std::function<void(HWND dialog, int position)>;
@@ -68,6 +69,7 @@ public:
     ProgressWatcher& operator=(const ProgressWatcher&) = delete;
 
     std::vector<int> positions;
+    bool cancelDisabled = false; // the dialog disabled its Cancel button: it took the command
 
 private:
     static LRESULT CALLBACK hookProc(int code, WPARAM wParam, LPARAM lParam);

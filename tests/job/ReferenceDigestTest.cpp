@@ -71,6 +71,10 @@ const Algorithm algorithms[] = {
     {"CRC32", factoryOf<crc32Hash>, "352441c2", "dc25bfbc"},
 };
 
+void PrintTo(const Algorithm& algorithm, std::ostream* out) {
+    *out << algorithm.name;
+}
+
 class ReferenceDigest : public testing::TestWithParam<Algorithm> {};
 
 TEST_P(ReferenceDigest, StringJob) {
