@@ -16,8 +16,15 @@ template <int N> AVX2_BMI2 inline __m256i rotr(__m256i x) {
     return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
 }
 
+// Rotating by a whole byte is one byte shuffle.
+AVX2_BMI2 inline __m256i rotr8(__m256i x) {
+    const __m256i bytes = _mm256_set_epi64x(0x080f0e0d0c0b0a09ll, 0x0007060504030201ll,
+                                            0x080f0e0d0c0b0a09ll, 0x0007060504030201ll);
+    return _mm256_shuffle_epi8(x, bytes);
+}
+
 AVX2_BMI2 inline __m256i smallSigma0(__m256i x) {
-    return _mm256_xor_si256(_mm256_xor_si256(rotr<1>(x), rotr<8>(x)), _mm256_srli_epi64(x, 7));
+    return _mm256_xor_si256(_mm256_xor_si256(rotr<1>(x), rotr8(x)), _mm256_srli_epi64(x, 7));
 }
 
 AVX2_BMI2 inline __m256i smallSigma1(__m256i x) {
