@@ -102,6 +102,9 @@ int show(const Scene& scene) {
         showSystemError(GetLastError(), "ui_showcase");
         return 1;
     }
+    // Away from the middle of the screen, where the X pointer rests and would
+    // select whatever menu item lay under it.
+    SetWindowPos(dialog, nullptr, 16, 16, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(dialog, SW_SHOWNORMAL);
     SetForegroundWindow(dialog);
     UpdateWindow(dialog);
