@@ -248,7 +248,7 @@ ParsedDialog parseDialog(const std::vector<unsigned char>& bytes) {
     parsed.dialog.size.cx = reader.read<short>();
     parsed.dialog.size.cy = reader.read<short>();
     const std::string menu = reader.readNameOrOrdinal(false);
-    parsed.dialog.menu = menu.empty() ? 0 : std::stoi(menu.substr(1));
+    parsed.dialog.menu = menu.empty() ? 0 : menu[0] == '#' ? std::stoi(menu.substr(1)) : -1;
     EXPECT_EQ(reader.readNameOrOrdinal(true), ""); // the standard dialog class
     parsed.dialog.caption = reader.readText();
     if (parsed.dialog.style & DS_SETFONT) {
