@@ -1,0 +1,69 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace kelvane::test {
+
+// A message box of the program, read and closed.
+struct ProgramBox {
+    std::string caption;
+    std::string text;
+    bool owned; // by the main dialog
+};
+
+// kelvane.exe started as a process of its own with a raw command line (the
+// text after the program's quoted path), worked from outside through its windows.
+class Program {
+public:
+    explicit Program(const std::string& arguments = "");
+    ~Program(); // ends the process if it still runs
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The main dialog once it shows, or null after the timeout.
+    HWND waitForMainDialog(DWORD timeoutMilliseconds = 30000);
+    // The exit code, or STILL_ACTIVE after the timeout.
+    DWORD waitForExit(DWORD timeoutMilliseconds = 30000);
+    // Whether any top-level window of the process exists now.
+    bool hasWindow() const;
+
+    HWND item(int id) const { return GetDlgItem(dialog, id); }
+    std::string text(int id) const;
+    bool enabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
+    void setText(int id, const std::string& text);
+    // Sent: for commands that open no modal window.
+    void send(int id);
+    // Posted, as a click or a menu item does: for commands that may open one.
+    void post(int id);
+    // Posts a character as the keyboard would deliver it, through the program's queue.
+    void typeChar(int id, wchar_t character);
+
+    // Waits for the next message box of the program, reads it and presses OK.
+    bool closeMessageBox(ProgramBox& box, DWORD timeoutMilliseconds = 30000);
+    // Calculates the current source and returns the result field's text once
+    // a job has ended; the placeholder must be shown beforehand.
+    std::string calculate(DWORD timeoutMilliseconds = 60000);
+
+    HWND dialog = nullptr;
+
+private:
+    PROCESS_INFORMATION process{};
+};
+
+// Polls until `done` holds; false after the timeout.
+template <class Condition> bool waitUntil(Condition done, DWORD timeoutMilliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
+    while (!done()) {
+        if (GetTickCount64() > deadline)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+std::string temporaryPath(const std::string& name);
+void writeFile(const std::string& path, const std::string& content);
+
+} // namespace kelvane::test
