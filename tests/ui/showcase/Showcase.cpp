@@ -2,6 +2,7 @@
 //   ui_showcase <scene> <ready file> <done file>
 // Once the scene is drawn it writes "x y width height", the screen area to
 // capture, into the ready file, and ends when the done file appears.
+#include "AboutDialog.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -21,8 +22,8 @@ const char* doneFile = nullptr;
 int menuToOpen = -1; // position on the menu bar, or -1 for none
 constexpr UINT_PTR CaptureTimer = 1;
 
-// The templates as they are, without the program's own dialog procedures.
-INT_PTR CALLBACK showProcedure(HWND, UINT message, WPARAM, LPARAM) {
+// A template as it is, for the dialogs whose own procedures need a running job or program.
+INT_PTR CALLBACK templateOnly(HWND, UINT message, WPARAM, LPARAM) {
     return message == WM_INITDIALOG;
 }
 
@@ -84,20 +85,22 @@ void openMenu(HWND dialog, int position) {
 struct Scene {
     const char* name;
     int dialog;
+    DLGPROC procedure;
     int menu;
 };
 
-// What can be shown: each template, and the main dialog with each pop-up open.
-// scripts/screenshots names these scenes.
+// What can be shown: each dialog, and the main dialog's template with each
+// pop-up open. scripts/screenshots names these scenes.
 const Scene scenes[] = {
-    {"main", IDD_MAIN, -1},     {"about", IDD_ABOUT, -1},   {"progress", IDD_PROGRESS, -1},
-    {"menu-file", IDD_MAIN, 0}, {"menu-edit", IDD_MAIN, 1}, {"menu-options", IDD_MAIN, 2},
-    {"menu-help", IDD_MAIN, 3},
+    {"main", IDD_MAIN, templateOnly, -1},         {"about", IDD_ABOUT, aboutDialogProc, -1},
+    {"progress", IDD_PROGRESS, templateOnly, -1}, {"menu-file", IDD_MAIN, templateOnly, 0},
+    {"menu-edit", IDD_MAIN, templateOnly, 1},     {"menu-options", IDD_MAIN, templateOnly, 2},
+    {"menu-help", IDD_MAIN, templateOnly, 3},
 };
 
 int show(const Scene& scene) {
     const HWND dialog = CreateDialogParamA(
-        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(scene.dialog), nullptr, showProcedure, 0);
+        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(scene.dialog), nullptr, scene.procedure, 0);
     if (dialog == nullptr) {
         showSystemError(GetLastError(), "ui_showcase");
         return 1;
