@@ -1,7 +1,10 @@
 #include "MainDialog.h"
 
 #include "Calculation.h"
+#include "Commands.h"
+#include "FileDrop.h"
 #include "Hash.h"
+#include "HashDragDrop.h"
 #include "HashRegistry.h"
 #include "HexEdit.h"
 #include "UiHelpers.h"
@@ -44,6 +47,27 @@ void showPlaceholder(HWND dialog) {
     SetDlgItemTextA(dialog, IDC_RESULT, loadString(IDS_NO_HASH).c_str());
 }
 
+// The compare field's drop target, sized by a digest object made only for that.
+// Without OLE the registration fails and the field takes no drops.
+void registerDropTarget(HWND dialog) {
+    MainDialogState& state = mainDialogState();
+    if (!state.request.factory)
+        return;
+    const std::unique_ptr<Hash> digest(state.request.factory->create());
+    HWND field = GetDlgItem(dialog, IDC_COMPARE_FIELD);
+    state.dragDrop = new HashDragDrop(field, digest->digestSize);
+    RegisterDragDrop(field, state.dragDrop);
+}
+
+void revokeDropTarget(HWND dialog) {
+    MainDialogState& state = mainDialogState();
+    RevokeDragDrop(GetDlgItem(dialog, IDC_COMPARE_FIELD));
+    // The program's own reference is the last one: this destroys the target.
+    if (state.dragDrop != nullptr)
+        state.dragDrop->Release();
+    state.dragDrop = nullptr;
+}
+
 void onInitDialog(HWND dialog) {
     setIcon(dialog, ICON_SMALL, 16);
     setIcon(dialog, ICON_BIG, 32);
@@ -52,7 +76,9 @@ void onInitDialog(HWND dialog) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOURCE_FILE, 0), 0);
     autoComplete(dialog, AutoCompleteAtStart);
     MainDialogState& state = mainDialogState();
+    state.pathEditOldProc = subclassWindow(GetDlgItem(dialog, IDC_INPUT), pathEditProc);
     state.compareEditOldProc = installHexEdit(GetDlgItem(dialog, IDC_COMPARE_FIELD));
+    registerDropTarget(dialog);
 }
 
 // Marks the algorithm's item. The algorithm items follow one another in the
@@ -82,6 +108,8 @@ void onAlgorithmChanged(HWND dialog, const Hash& digest, unsigned commandId) {
     markAlgorithm(dialog, commandId);
     SendDlgItemMessageA(dialog, IDC_COMPARE_FIELD, EM_LIMITTEXT, 2 * digest.digestSize, 0);
     showPlaceholder(dialog);
+    if (HashDragDrop* target = mainDialogState().dragDrop)
+        target->setDigestSize(digest.digestSize);
     SetDlgItemTextA(dialog, IDC_RESULT_LABEL, digest.name.c_str());
     SetDlgItemTextA(dialog, IDC_SOURCE_LABEL, (digest.name + loadString(IDS_OF_SUFFIX)).c_str());
 }
@@ -166,7 +194,7 @@ void onCommand(HWND dialog, unsigned id, unsigned code) {
     case IDM_PASTE:
     case IDM_COPY:
     case IDM_ALWAYS_ON_TOP:
-    case IDM_SAVE: break;
+    case IDM_SAVE: runMenuCommand(dialog, id); break;
     default: break; // IDCANCEL among others: Escape does not close the dialog
     }
 }
@@ -182,6 +210,7 @@ void restoreSubclasses(HWND dialog) {
 }
 
 void onClose(HWND dialog) {
+    revokeDropTarget(dialog);
     // The subclasses go before the fields: a field destroyed with its
     // subclass in place would send its last messages to it.
     restoreSubclasses(dialog);
@@ -225,8 +254,8 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         onAlgorithmChanged(dialog, *reinterpret_cast<const Hash*>(wParam),
                            static_cast<unsigned>(lParam));
         break;
-    case WM_INITMENUPOPUP: break;
-    case WM_DROPFILES: break;
+    case WM_INITMENUPOPUP: onInitMenuPopup(dialog, reinterpret_cast<HMENU>(wParam), lParam); break;
+    case WM_DROPFILES: onDropFiles(dialog, reinterpret_cast<HDROP>(wParam)); break;
     case WM_CLOSE: onClose(dialog); break;
     case WM_DESTROY: PostQuitMessage(0); break;
     default: break;

@@ -1,0 +1,45 @@
+#include "FileDrop.h"
+
+#include "MainDialog.h"
+#include "resource.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr UINT FileCountQuery = 0xFFFFFFFF;
+
+// The single dropped path of the selected kind, or false.
+bool acceptedPath(HDROP drop, SourceKind kind, char (&path)[MAX_PATH]) {
+    if (kind != SourceFile && kind != SourceDirectory)
+        return false;
+    if (DragQueryFileA(drop, FileCountQuery, nullptr, 0) != 1)
+        return false;
+    // A name that does not fit would be cut and could name another file.
+    const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+    if (length == 0 || length >= MAX_PATH || DragQueryFileA(drop, 0, path, MAX_PATH) != length)
+        return false;
+    // A failed query gives all bits set, so a vanished path counts as a directory.
+    const bool directory = (GetFileAttributesA(path) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return directory == (kind == SourceDirectory);
+}
+
+} // namespace
+
+LRESULT CALLBACK pathEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DROPFILES)
+        return SendMessageA(GetParent(field), message, wParam, lParam);
+    return CallWindowProcA(mainDialogState().pathEditOldProc, field, message, wParam, lParam);
+}
+
+void onDropFiles(HWND dialog, HDROP drop) {
+    char path[MAX_PATH];
+    if (acceptedPath(drop, mainDialogState().request.kind, path)) {
+        SetDlgItemTextA(dialog, IDC_INPUT, path);
+        EnableWindow(GetDlgItem(dialog, IDC_CALCULATE), TRUE);
+    }
+    // The receiver of the drop frees it, accepted or not.
+    DragFinish(drop);
+}
+
+} // namespace kelvane

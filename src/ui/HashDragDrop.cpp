@@ -1,0 +1,147 @@
+#include "HashDragDrop.h"
+
+#include "Handles.h"
+#include "HexEdit.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+
+namespace kelvane {
+
+namespace {
+
+// Enough for the longest hex digest (128) and for text after it to show.
+constexpr DWORD LeadingBytes = 260;
+
+// The data object's memory in one format, locked while this exists; the
+// storage medium is released with it.
+class DataMedium {
+public:
+    DataMedium(IDataObject* data, CLIPFORMAT format) {
+        FORMATETC request{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        if (data == nullptr || FAILED(data->GetData(&request, &medium)))
+            return;
+        supplied = true;
+        if (medium.tymed == TYMED_HGLOBAL)
+            memory = GlobalLock(medium.hGlobal);
+    }
+    ~DataMedium() {
+        if (memory != nullptr)
+            GlobalUnlock(medium.hGlobal);
+        if (supplied)
+            ReleaseStgMedium(&medium);
+    }
+    DataMedium(const DataMedium&) = delete;
+    DataMedium& operator=(const DataMedium&) = delete;
+
+    bool supplied = false;
+    void* memory = nullptr;
+    STGMEDIUM medium{};
+};
+
+// The first file's leading bytes up to the first zero byte; false when the
+// list has no first name, the name does not fit a path buffer (a cut name
+// could name another file), or the name is no regular file that opens.
+bool readFirstFile(HDROP files, std::string& text) {
+    const UINT length = DragQueryFileA(files, 0, nullptr, 0);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    char path[MAX_PATH];
+    if (DragQueryFileA(files, 0, path, MAX_PATH) != length)
+        return false;
+    const FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Pipes and devices are refused: a read from them could wait forever.
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK)
+        return false;
+    char bytes[LeadingBytes];
+    DWORD read = 0;
+    if (!ReadFile(file.get(), bytes, sizeof bytes, &read, nullptr))
+        return false;
+    text.assign(bytes, strnlen(bytes, read));
+    return true;
+}
+
+// Text up to its zero byte, never past the end of its memory block.
+std::string memoryText(const DataMedium& text) {
+    const auto* begin = static_cast<const char*>(text.memory);
+    return std::string(begin, strnlen(begin, GlobalSize(text.medium.hGlobal)));
+}
+
+} // namespace
+
+HashDragDrop::HashDragDrop(HWND targetWindow, int digestSize)
+    : targetWindow(targetWindow), digestSize(digestSize) {}
+
+HRESULT STDMETHODCALLTYPE HashDragDrop::QueryInterface(REFIID id, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
+        *object = static_cast<IDropTarget*>(this);
+        AddRef();
+        return S_OK;
+    }
+    // A caller may test the pointer rather than the result.
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE HashDragDrop::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&refCount));
+}
+
+ULONG STDMETHODCALLTYPE HashDragDrop::Release() {
+    const LONG count = InterlockedDecrement(&refCount);
+    if (count == 0)
+        delete this;
+    return static_cast<ULONG>(count);
+}
+
+bool HashDragDrop::readCandidate(IDataObject* data) {
+    candidateText.clear();
+    // A file list is judged by its first file only, never by text beside it.
+    {
+        const DataMedium files(data, CF_HDROP);
+        if (files.supplied)
+            return files.memory != nullptr &&
+                   readFirstFile(static_cast<HDROP>(files.medium.hGlobal), candidateText);
+    }
+    const DataMedium text(data, CF_TEXT);
+    if (text.memory == nullptr)
+        return false;
+    candidateText = memoryText(text);
+    return true;
+}
+
+HRESULT STDMETHODCALLTYPE HashDragDrop::DragEnter(IDataObject* data, DWORD, POINTL,
+                                                  DWORD* dropEffect) {
+    effect = DROPEFFECT_NONE;
+    if (readCandidate(data) &&
+        acceptable(checkHexText(candidateText, static_cast<unsigned>(digestSize))))
+        effect = DROPEFFECT_COPY;
+    if (dropEffect != nullptr)
+        *dropEffect = effect;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE HashDragDrop::DragOver(DWORD, POINTL, DWORD* dropEffect) {
+    if (dropEffect != nullptr)
+        *dropEffect = effect;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE HashDragDrop::DragLeave() {
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE HashDragDrop::Drop(IDataObject*, DWORD, POINTL, DWORD* dropEffect) {
+    // Text that failed the check never reaches the field, whoever calls.
+    if (effect == DROPEFFECT_COPY)
+        SetWindowTextA(targetWindow, candidateText.c_str());
+    if (dropEffect != nullptr)
+        *dropEffect = effect;
+    return S_OK;
+}
+
+} // namespace kelvane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <windows.h>
+
+#include <ole2.h>
+
+#include <string>
+
+namespace kelvane {
+
+// The compare field's OLE drop target. A drag is judged once, when it enters:
+// dragged text, or the first 260 bytes of the first dragged file, is accepted
+// as a copy when it passes the hex check for the current digest size; a drop
+// then replaces the field's text with it.
+//
+// A COM object: created with one reference, which its creator releases;
+// Release destroys it when the last reference goes.
+class HashDragDrop : public IDropTarget {
+public:
+    HashDragDrop(HWND targetWindow, int digestSize);
+
+    void setDigestSize(int bytes) { digestSize = bytes; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL point,
+                                        DWORD* dropEffect) override;
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD keyState, POINTL point, DWORD* dropEffect) override;
+    HRESULT STDMETHODCALLTYPE DragLeave() override;
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keyState, POINTL point,
+                                   DWORD* dropEffect) override;
+
+protected:
+    // Only Release destroys the object.
+    virtual ~HashDragDrop() = default;
+
+private:
+    // The candidate from the data's file list or text; false when it has neither.
+    bool readCandidate(IDataObject* data);
+
+    HWND targetWindow;
+    LONG refCount = 1;
+    DWORD effect = DROPEFFECT_NONE;
+    int digestSize;
+    std::string candidateText;
+};
+
+} // namespace kelvane

@@ -1,0 +1,546 @@
+#include "MainDialogFixture.h"
+
+#include "Commands.h"
+#include "MainDialog.h"
+#include "MessageBoxCatcher.h"
+#include "UiHelpers.h"
+#include "resource.h"
+
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kelvane::test {
+namespace {
+
+const std::string Md5OfAbc = "900150983cd24fb0d6963f7d28e17f72";
+
+std::optional<std::string> fileContent(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The temporary files that a save left in folder.
+int leftovers(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\kel*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int count = 0;
+    do {
+        ++count;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return count;
+}
+
+// A folder of its own under the temporary directory, removed with what is in it.
+class Folder {
+public:
+    explicit Folder(const std::string& name) : path(temporaryDirectory() + name) {
+        CreateDirectoryA(path.c_str(), nullptr);
+    }
+    ~Folder() {
+        WIN32_FIND_DATAA found;
+        const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                DeleteFileA((path + '\\' + found.cFileName).c_str());
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryA(path.c_str());
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::string file(const std::string& name) const { return path + '\\' + name; }
+
+    const std::string path;
+};
+
+// Opened for reading as an editor would, without letting others delete or
+// rename it while it is open.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path)
+        : handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldOpen() { CloseHandle(handle); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool open() const { return handle != INVALID_HANDLE_VALUE; }
+
+private:
+    const HANDLE handle;
+};
+
+TEST(ResultFile, WritesExactlyTheTextAndReplacesWhatWasThere) {
+    Folder folder("kelvane-replace");
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a new file", std::nullopt, Md5OfAbc},
+        {"a longer file", std::string(1000, 'x'), Md5OfAbc},
+        {"a shorter file", std::string("ab"), std::string(128, 'f')},
+        {"nothing to write", std::string("old"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.file("result.MD5");
+        DeleteFileA(path.c_str());
+        if (c.before)
+            std::ofstream(path, std::ios::binary) << *c.before;
+        EXPECT_EQ(replaceFile(path, c.text), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(fileContent(path), c.text);
+        EXPECT_EQ(leftovers(folder.path), 0);
+    }
+}
+
+TEST(ResultFile, AFailureLeavesTheFolderAsItWas) {
+    Folder folder("kelvane-replace-failure");
+    const std::string kept = folder.file("kept.MD5");
+    std::ofstream(kept, std::ios::binary) << "precious";
+    CreateDirectoryA(folder.file("sub").c_str(), nullptr);
+    {
+        HeldOpen editor(kept);
+        ASSERT_TRUE(editor.open());
+        EXPECT_EQ(replaceFile(kept, Md5OfAbc), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(fileContent(kept), "precious");
+    EXPECT_NE(replaceFile(folder.file("sub"), Md5OfAbc), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_NE(GetFileAttributesA(folder.file("sub").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(replaceFile(folder.file("missing\\a.MD5"), Md5OfAbc),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    // A folder in which nothing can be created, also for root.
+    EXPECT_NE(replaceFile("Z:\\proc\\self\\abc.MD5", Md5OfAbc), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(GetFileAttributesA("Z:\\proc\\self\\abc.MD5"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(leftovers(folder.path), 0);
+    RemoveDirectoryA(folder.file("sub").c_str());
+}
+
+HMENU popup(HWND dialog, int position) {
+    return GetSubMenu(GetMenu(dialog), position);
+}
+
+// Opens pop-up `position` as far as the dialog can tell, and tells whether item id is enabled.
+bool offered(HWND dialog, int position, UINT id) {
+    const HMENU menu = popup(dialog, position);
+    SendMessageA(dialog, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(position, 0));
+    return (GetMenuState(menu, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+bool isSaveDialog(HWND window) {
+    return isDialogWith(window, cmb13) && isDialogWith(window, IDOK);
+}
+
+void press(HWND window, int button) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
+}
+
+class CommandsTest : public MainDialogTest {
+protected:
+    // Saves through the real save dialog under the name `path`, or cancels it
+    // when path is empty; returns the name that the dialog proposed.
+    std::string saveAs(const std::string& path) {
+        SaveDialogRun run = runSaveDialog(path);
+        EXPECT_TRUE(run.shown) << "no save dialog";
+        EXPECT_FALSE(run.refused) << "the save dialog refused " << path;
+        EXPECT_EQ(run.owner, dialog);
+        return run.proposed;
+    }
+
+    struct SaveDialogRun {
+        bool shown = false;
+        bool refused = false; // the dialog kept itself open and was cancelled
+        std::string proposed;
+        HWND owner = nullptr;
+    };
+    SaveDialogRun runSaveDialog(const std::string& path) {
+        SaveDialogRun run;
+        DialogWatcher watcher(isSaveDialog, [&run, &path](HWND chooser) {
+            run.shown = true;
+            run.proposed = windowText(GetDlgItem(chooser, cmb13));
+            run.owner = GetWindow(chooser, GW_OWNER);
+            if (path.empty()) {
+                press(chooser, IDCANCEL);
+                return;
+            }
+            SendMessageA(chooser, CDM_SETCONTROLTEXT, cmb13,
+                         reinterpret_cast<LPARAM>(path.c_str()));
+            press(chooser, IDOK);
+            // A dialog that refuses the name is cancelled, so that no test hangs.
+            for (int tries = 0; tries < 600 && IsWindow(chooser); ++tries)
+                Sleep(5);
+            if (IsWindow(chooser) && IsWindowEnabled(chooser)) {
+                run.refused = true;
+                press(chooser, IDCANCEL);
+            }
+        });
+        command(IDM_SAVE);
+        return run;
+    }
+};
+
+TEST_F(CommandsTest, SaveWritesTheResultAndAsksBeforeOverwriting) {
+    Folder folder("kelvane-save");
+    calculateString("abc");
+    ASSERT_EQ(text(IDC_RESULT), Md5OfAbc);
+    const std::string path = folder.file("abc.MD5");
+
+    EXPECT_EQ(saveAs(""), "abc.MD5");
+    EXPECT_EQ(fileContent(path), std::nullopt) << "cancelled";
+
+    {
+        MessageBoxCatcher boxes(IDYES);
+        EXPECT_EQ(saveAs(path), "abc.MD5");
+        EXPECT_TRUE(boxes.caught().empty()) << "a new file needs no question";
+    }
+    EXPECT_EQ(fileContent(path), Md5OfAbc);
+
+    std::ofstream(path, std::ios::binary) << "older and longer content";
+    {
+        MessageBoxCatcher boxes(IDYES);
+        saveAs(path);
+        ASSERT_EQ(boxes.caught().size(), 1u) << "the overwrite question";
+        EXPECT_FALSE(boxes.caught()[0].text.empty());
+        EXPECT_NE(boxes.caught()[0].owner, dialog) << "owned by the save dialog";
+    }
+    EXPECT_EQ(fileContent(path), Md5OfAbc);
+    EXPECT_EQ(leftovers(folder.path), 0);
+    EXPECT_EQ(text(IDC_RESULT), Md5OfAbc);
+    EXPECT_EQ(mainDialogState().defaultSaveName, "abc.MD5");
+}
+
+TEST_F(CommandsTest, SaveProposesTheHashedFilesPath) {
+    Folder folder("kelvane-save-file");
+    const std::string hashed = folder.file("data.txt");
+    std::ofstream(hashed, std::ios::binary) << "abc";
+    SetDlgItemTextA(dialog, IDC_INPUT, hashed.c_str());
+    command(IDC_CALCULATE);
+    ASSERT_EQ(text(IDC_RESULT), Md5OfAbc);
+    EXPECT_EQ(mainDialogState().defaultSaveName, hashed + ".MD5");
+    // The dialog shows the name in the proposed folder.
+    EXPECT_EQ(saveAs(hashed + ".MD5"), "data.txt.MD5");
+    EXPECT_EQ(fileContent(hashed + ".MD5"), Md5OfAbc);
+}
+
+TEST_F(CommandsTest, AFailedSaveIsReportedAndChangesNothing) {
+    calculateString("abc");
+    // Nothing can be created under /proc, also for root.
+    const std::string unwritable = "Z:\\proc\\self\\abc.MD5";
+    {
+        MessageBoxCatcher boxes;
+        const SaveDialogRun run = runSaveDialog(unwritable);
+        ASSERT_TRUE(run.shown);
+        if (run.refused)
+            GTEST_SKIP() << "Wine's save dialog says that the path under Z:\\proc does not exist";
+        ASSERT_EQ(boxes.caught().size(), 1u);
+        const CaughtBox box = boxes.caught()[0];
+        EXPECT_EQ(box.caption, "Warning");
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_FALSE(box.text.empty());
+    }
+    EXPECT_EQ(GetFileAttributesA(unwritable.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(text(IDC_RESULT), Md5OfAbc);
+    EXPECT_EQ(mainDialogState().defaultSaveName, "abc.MD5");
+}
+
+TEST_F(CommandsTest, AnExistingFileSurvivesAFailedSave) {
+    Folder folder("kelvane-save-held");
+    const std::string path = folder.file("abc.MD5");
+    std::ofstream(path, std::ios::binary) << "precious";
+    calculateString("abc");
+    {
+        HeldOpen editor(path);
+        ASSERT_TRUE(editor.open());
+        MessageBoxCatcher boxes(IDYES);
+        saveAs(path);
+        ASSERT_EQ(boxes.caught().size(), 2u) << "the overwrite question, then the failure";
+        EXPECT_EQ(boxes.caught()[1].caption, "Warning");
+        EXPECT_EQ(boxes.caught()[1].text, systemErrorText(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(fileContent(path), "precious");
+    EXPECT_EQ(leftovers(folder.path), 0);
+}
+
+TEST_F(CommandsTest, SaveWritesNothingUnderANameThatDoesNotFit) {
+    // 140 characters of two UTF-8 bytes each in a folder of 70: fewer than 260
+    // characters, more than 260 bytes.
+    if (GetACP() != CP_UTF8)
+        GTEST_SKIP() << "the ANSI code page " << GetACP() << " holds the name in 260 bytes";
+    wchar_t temporary[MAX_PATH];
+    GetTempPathW(MAX_PATH, temporary);
+    const std::wstring folder = temporary + std::wstring(70, L'\x00E9');
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::wstring file = folder + L"\\" + std::wstring(70, L'\x00E9') + L".MD5";
+    char name[4 * MAX_PATH];
+    WideCharToMultiByte(CP_ACP, 0, file.c_str(), -1, name, sizeof name, nullptr, nullptr);
+    ASSERT_GT(std::strlen(name), static_cast<std::size_t>(MAX_PATH));
+    calculateString("abc");
+    {
+        MessageBoxCatcher boxes;
+        saveAs(name);
+        EXPECT_TRUE(boxes.caught().empty());
+    }
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*.*").c_str(), &found);
+    int entries = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            ++entries;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    EXPECT_EQ(entries, 2) << "only . and .. in the folder, no file under a cut name";
+    RemoveDirectoryW(folder.c_str());
+}
+
+TEST_F(CommandsTest, SaveIsOfferedOnlyBesideAResult) {
+    EXPECT_FALSE(offered(dialog, 0, IDM_SAVE));
+    {
+        DialogWatcher none(isSaveDialog, [](HWND chooser) { press(chooser, IDCANCEL); });
+        command(IDM_SAVE);
+        EXPECT_FALSE(none.acted()) << "Save without a result shows no dialog";
+    }
+    calculateString("abc");
+    EXPECT_TRUE(offered(dialog, 0, IDM_SAVE));
+    EXPECT_TRUE(offered(dialog, 0, IDM_EXIT));
+    command(IDC_SOURCE_FILE); // back to the placeholder
+    EXPECT_FALSE(offered(dialog, 0, IDM_SAVE));
+    EXPECT_TRUE(offered(dialog, 0, IDM_EXIT));
+}
+
+TEST_F(CommandsTest, DeleteAllEmptiesTheFields) {
+    calculateString("abc");
+    type(IDC_INPUT, L"d"); // an edit of the user's enables Calculate
+    SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, Md5OfAbc.c_str());
+    ASSERT_TRUE(enabled(IDC_COMPARE));
+    ASSERT_TRUE(enabled(IDC_CALCULATE));
+    command(IDM_DELETE_ALL);
+    EXPECT_EQ(text(IDC_RESULT), "[No hash calculated yet]");
+    EXPECT_EQ(text(IDC_COMPARE_FIELD), "");
+    EXPECT_EQ(text(IDC_INPUT), "");
+    EXPECT_FALSE(enabled(IDC_COMPARE));
+    EXPECT_TRUE(enabled(IDC_CALCULATE)) << "a text set by the program is no edit";
+    EXPECT_FALSE(offered(dialog, 0, IDM_SAVE));
+    EXPECT_EQ(mainDialogState().defaultSaveName, "abc.MD5");
+}
+
+TEST_F(CommandsTest, AlwaysOnTopTogglesWithItsCheckMark) {
+    const HMENU options = popup(dialog, 2);
+    for (bool onTop : {true, false, true, false}) {
+        command(IDM_ALWAYS_ON_TOP);
+        EXPECT_EQ((GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, onTop);
+        EXPECT_EQ((GetMenuState(options, IDM_ALWAYS_ON_TOP, MF_BYCOMMAND) & MF_CHECKED) != 0,
+                  onTop);
+    }
+}
+
+TEST_F(CommandsTest, ExitClosesTheDialog) {
+    command(IDM_EXIT);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(mainDialogState().dragDrop, nullptr);
+    MSG message;
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(CommandsTest, AboutOpensOverTheMainDialog) {
+    HWND owner = nullptr;
+    {
+        DialogWatcher about([](HWND window) { return isDialogWith(window, IDC_MAIL_LINK); },
+                            [&owner](HWND window) {
+                                owner = GetWindow(window, GW_OWNER);
+                                press(window, IDOK);
+                            });
+        command(IDM_ABOUT);
+        EXPECT_TRUE(about.acted());
+    }
+    EXPECT_EQ(owner, dialog);
+    EXPECT_TRUE(IsWindowEnabled(dialog));
+}
+
+TEST_F(CommandsTest, CommandsWithoutAnItemDoNothing) {
+    calculateString("abc");
+    SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "12");
+    for (int id : {40006, 40009, 40011, 40015, 40020, 40028, 40049, 40051}) {
+        command(id);
+        EXPECT_EQ(text(IDC_RESULT), Md5OfAbc) << id;
+        EXPECT_EQ(text(IDC_COMPARE_FIELD), "12") << id;
+        EXPECT_EQ(text(IDC_INPUT), "abc") << id;
+    }
+}
+
+std::string clipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr))
+        return "(no clipboard)";
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void putBitmapOnClipboard() {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_BITMAP, CreateBitmap(2, 2, 1, 1, nullptr)); // the clipboard's now
+    CloseClipboard();
+}
+
+TEST_F(CommandsTest, EditCommandsGoToTheFocus) {
+    calculateString("abc");
+    struct Case {
+        const char* what;
+        int focus;
+        std::string before;
+        std::wstring clipboard;
+        int command;
+        std::string after;
+        std::optional<std::string> clipboardAfter; // unchecked where the platforms differ
+    };
+    const Case cases[] = {
+        {"copy from the result", IDC_RESULT, Md5OfAbc, L"x", IDM_COPY, Md5OfAbc, Md5OfAbc},
+        {"cut from the read-only result", IDC_RESULT, Md5OfAbc, L"x", IDM_CUT, Md5OfAbc,
+         std::nullopt},
+        {"paste into the read-only result", IDC_RESULT, Md5OfAbc, L"x", IDM_PASTE, Md5OfAbc, "x"},
+        {"cut from the input", IDC_INPUT, "hello", L"x", IDM_CUT, "", "hello"},
+        {"paste into the input", IDC_INPUT, "hello", L"world", IDM_PASTE, "world", "world"},
+        {"paste hex into the compare field", IDC_COMPARE_FIELD, "", L"abc123", IDM_PASTE, "abc123",
+         "abc123"},
+        {"paste uppercase into the compare field", IDC_COMPARE_FIELD, "", L"ABC123", IDM_PASTE, "",
+         "ABC123"},
+        {"copy from a button", IDC_SOURCE_STRING, "String", L"x", IDM_COPY, "String", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetDlgItemTextA(dialog, c.focus, c.before.c_str());
+        setClipboardText(c.clipboard);
+        SetFocus(item(c.focus));
+        ASSERT_EQ(GetFocus(), item(c.focus));
+        SendMessageA(item(c.focus), EM_SETSEL, 0, -1);
+        command(c.command);
+        EXPECT_EQ(text(c.focus), c.after);
+        if (c.clipboardAfter) {
+            EXPECT_EQ(clipboardText(), *c.clipboardAfter);
+        }
+    }
+}
+
+TEST_F(CommandsTest, SelectAllAndUndoInTheFocus) {
+    SetFocus(item(IDC_INPUT));
+    type(IDC_INPUT, L"hello");
+    SendMessageA(item(IDC_INPUT), EM_SETSEL, 2, 2);
+    command(IDM_SELECT_ALL);
+    DWORD start = 1;
+    DWORD end = 0;
+    SendMessageA(item(IDC_INPUT), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 5u);
+    command(IDM_UNDO);
+    EXPECT_EQ(text(IDC_INPUT), "");
+}
+
+TEST_F(CommandsTest, EditMenuFollowsTheFocusAndTheClipboard) {
+    calculateString("abc");
+    enum class Clip { Hex, LongHex, Upper, Words, Nothing, Image };
+    struct Case {
+        int focus; // 0: no focus
+        Clip clipboard;
+        bool paste;
+    };
+    const Case cases[] = {
+        {IDC_COMPARE_FIELD, Clip::Hex, true},
+        {IDC_COMPARE_FIELD, Clip::LongHex, true},
+        {IDC_COMPARE_FIELD, Clip::Upper, false},
+        {IDC_COMPARE_FIELD, Clip::Words, false},
+        {IDC_COMPARE_FIELD, Clip::Nothing, false},
+        {IDC_COMPARE_FIELD, Clip::Image, false},
+        {IDC_INPUT, Clip::Words, true},
+        {IDC_INPUT, Clip::Upper, true},
+        {IDC_INPUT, Clip::Nothing, false},
+        {IDC_INPUT, Clip::Image, false},
+        {IDC_RESULT, Clip::Words, true},
+        {IDC_RESULT, Clip::Nothing, false},
+        {IDC_SOURCE_STRING, Clip::Hex, false},
+        {0, Clip::Hex, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.focus) + " with clipboard kind " +
+                     std::to_string(static_cast<int>(c.clipboard)));
+        switch (c.clipboard) {
+        case Clip::Hex: setClipboardText(L"0123abcd"); break;
+        case Clip::LongHex: setClipboardText(std::wstring(40, L'a')); break;
+        case Clip::Upper: setClipboardText(L"0123ABCD"); break;
+        case Clip::Words: setClipboardText(L"plain words"); break;
+        case Clip::Nothing: setClipboardText(L""); break;
+        case Clip::Image: putBitmapOnClipboard(); break;
+        }
+        SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "");
+        SetFocus(c.focus != 0 ? item(c.focus) : nullptr);
+        EXPECT_EQ(offered(dialog, 1, IDM_PASTE), c.paste);
+        EXPECT_TRUE(offered(dialog, 1, IDM_DELETE_ALL));
+        EXPECT_TRUE(offered(dialog, 1, IDM_SELECT_ALL));
+    }
+}
+
+TEST_F(CommandsTest, CopyCutAndUndoFollowTheSelectionAndTheEdits) {
+    calculateString("abc");
+    SetFocus(item(IDC_RESULT));
+    SendMessageA(item(IDC_RESULT), EM_SETSEL, 3, 3);
+    EXPECT_FALSE(offered(dialog, 1, IDM_COPY));
+    EXPECT_FALSE(offered(dialog, 1, IDM_CUT));
+    EXPECT_FALSE(offered(dialog, 1, IDM_UNDO));
+    SendMessageA(item(IDC_RESULT), EM_SETSEL, 3, 9);
+    EXPECT_TRUE(offered(dialog, 1, IDM_COPY));
+    EXPECT_TRUE(offered(dialog, 1, IDM_CUT));
+
+    SetFocus(item(IDC_INPUT));
+    SetDlgItemTextA(dialog, IDC_INPUT, "");
+    SendMessageA(item(IDC_INPUT), EM_EMPTYUNDOBUFFER, 0, 0);
+    EXPECT_FALSE(offered(dialog, 1, IDM_UNDO));
+    type(IDC_INPUT, L"xyz");
+    EXPECT_TRUE(offered(dialog, 1, IDM_UNDO));
+    EXPECT_FALSE(offered(dialog, 1, IDM_COPY)) << "the caret after the typed text";
+
+    SetFocus(item(IDC_SOURCE_STRING));
+    EXPECT_FALSE(offered(dialog, 1, IDM_COPY));
+    EXPECT_FALSE(offered(dialog, 1, IDM_CUT));
+    EXPECT_FALSE(offered(dialog, 1, IDM_UNDO));
+}
+
+TEST_F(CommandsTest, TheWindowMenuAndTheOtherPopupsAreLeftAlone) {
+    const HMENU edit = popup(dialog, 1);
+    EnableMenuItem(edit, IDM_PASTE, MF_BYCOMMAND | MF_ENABLED);
+    SetFocus(item(IDC_BROWSE));
+    ASSERT_EQ(GetFocus(), item(IDC_BROWSE));
+    // The window menu says so in the high word.
+    SendMessageA(dialog, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), MAKELPARAM(1, 1));
+    EXPECT_EQ(GetMenuState(edit, IDM_PASTE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    const HMENU options = popup(dialog, 2);
+    const UINT before = GetMenuState(options, IDM_ALWAYS_ON_TOP, MF_BYCOMMAND);
+    SendMessageA(dialog, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(options), MAKELPARAM(2, 0));
+    EXPECT_EQ(GetMenuState(options, IDM_ALWAYS_ON_TOP, MF_BYCOMMAND), before);
+}
+
+} // namespace
+} // namespace kelvane::test

@@ -1,0 +1,447 @@
+#include "MainDialogFixture.h"
+
+#include "Commands.h"
+#include "HashDragDrop.h"
+#include "MainDialog.h"
+#include "UiHelpers.h"
+#include "resource.h"
+
+#include <windows.h>
+
+#include <ole2.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvane::test {
+namespace {
+
+// A shell file list in global memory, with wide names as the shell makes it
+// or with ANSI names.
+HGLOBAL makeFileList(const std::vector<std::string>& paths, bool wide = true) {
+    std::vector<char> names;
+    for (const std::string& path : paths) {
+        if (wide) {
+            const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+            std::wstring name(static_cast<std::size_t>(length), L'\0');
+            MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, name.data(), length);
+            const auto* bytes = reinterpret_cast<const char*>(name.c_str());
+            names.insert(names.end(), bytes, bytes + name.size() * sizeof(wchar_t));
+        } else {
+            names.insert(names.end(), path.c_str(), path.c_str() + path.size() + 1);
+        }
+    }
+    names.insert(names.end(), wide ? sizeof(wchar_t) : 1, '\0'); // the list's end
+    const HGLOBAL memory =
+        GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = wide;
+    std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(memory);
+    return memory;
+}
+
+HGLOBAL makeText(const std::string& text) {
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    return memory;
+}
+
+// What a drag source offers: a file list, text, both or neither. It keeps its
+// memory and counts how often a receiver gave a medium back.
+class TestData : public IDataObject {
+public:
+    TestData(std::optional<std::vector<std::string>> files, std::optional<std::string> text)
+        : files(files ? makeFileList(*files) : nullptr), text(text ? makeText(*text) : nullptr) {}
+    virtual ~TestData() {
+        if (files != nullptr)
+            GlobalFree(files);
+        if (text != nullptr)
+            GlobalFree(text);
+    }
+    TestData(const TestData&) = delete;
+    TestData& operator=(const TestData&) = delete;
+
+    int handedOut = 0;
+    int givenBack = 0;
+
+    // Lives on the test's stack: the reference count means nothing.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        HGLOBAL offered = format->cfFormat == CF_HDROP  ? files
+                          : format->cfFormat == CF_TEXT ? text
+                                                        : nullptr;
+        if (offered == nullptr || (format->tymed & TYMED_HGLOBAL) == 0 ||
+            format->dwAspect != DVASPECT_CONTENT)
+            return DV_E_FORMATETC;
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = offered;
+        // ReleaseStgMedium then calls the token's Release instead of freeing the memory.
+        medium->pUnkForRelease = &token;
+        ++handedOut;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+private:
+    // Counts the media given back.
+    struct ReleaseToken : IUnknown {
+        explicit ReleaseToken(TestData& data) : data(data) {}
+        virtual ~ReleaseToken() = default;
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+        ULONG STDMETHODCALLTYPE Release() override {
+            ++data.givenBack;
+            return 1;
+        }
+        TestData& data;
+    };
+
+    HGLOBAL files;
+    HGLOBAL text;
+    ReleaseToken token{*this};
+};
+
+IDataObject* asData(TestData& data) {
+    return static_cast<IDataObject*>(&data);
+}
+
+// The verdict of one drag: the effect that DragEnter and DragOver report,
+// and the target's text after a drop.
+struct Drag {
+    DWORD entered;
+    DWORD over;
+    DWORD dropped;
+    std::string text;
+};
+
+Drag dragOnto(HashDragDrop& target, HWND field, TestData& data) {
+    Drag drag{};
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    EXPECT_EQ(target.DragEnter(asData(data), MK_LBUTTON, POINTL{1, 1}, &effect), S_OK);
+    drag.entered = effect;
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target.DragOver(MK_LBUTTON, POINTL{2, 2}, &effect), S_OK);
+    drag.over = effect;
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target.Drop(asData(data), 0, POINTL{2, 2}, &effect), S_OK);
+    drag.dropped = effect;
+    drag.text = windowText(field);
+    EXPECT_EQ(data.givenBack, data.handedOut) << "a storage medium was not released";
+    return drag;
+}
+
+// A plain edit field with its own drop target.
+class HashDragDropTest : public testing::Test {
+protected:
+    void SetUp() override {
+        field = CreateWindowA("Edit", "before", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr,
+                              nullptr);
+        target = new HashDragDrop(field, 16);
+    }
+    void TearDown() override {
+        target->Release();
+        DestroyWindow(field);
+    }
+
+    Drag drag(TestData&& data) { return dragOnto(*target, field, data); }
+
+    HWND field = nullptr;
+    HashDragDrop* target = nullptr;
+};
+
+const std::string Md5Hex = "900150983cd24fb0d6963f7d28e17f72";
+const std::string Sha1Hex = "a9993e364706816aba3e25717850c26c9cd0d89d";
+
+TEST_F(HashDragDropTest, DraggedTextIsJudgedByTheHexCheck) {
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {Md5Hex, true},
+        {"9001509", true}, // shorter: accepted, Compare stays off
+        {"", true},
+        {Sha1Hex, false}, // longer than MD5's
+        {"900150983CD24FB0D6963F7D28E17F72", false},
+        {Md5Hex + "\r\n", false},
+        {Md5Hex + " ", false},
+        {" " + Md5Hex, false},
+        {"not a hash", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE('"' + c.text + '"');
+        SetWindowTextA(field, "before");
+        const Drag result = drag(TestData(std::nullopt, c.text));
+        const DWORD effect = c.accepted ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+        EXPECT_EQ(result.entered, effect);
+        EXPECT_EQ(result.over, effect);
+        EXPECT_EQ(result.dropped, effect);
+        EXPECT_EQ(result.text, c.accepted ? c.text : "before");
+    }
+}
+
+TEST_F(HashDragDropTest, TheDigestSizeFollowsTheAlgorithm) {
+    target->setDigestSize(20);
+    EXPECT_EQ(drag(TestData(std::nullopt, Sha1Hex)).text, Sha1Hex);
+    target->setDigestSize(4);
+    EXPECT_EQ(drag(TestData(std::nullopt, Sha1Hex)).entered, DROPEFFECT_NONE);
+    EXPECT_EQ(drag(TestData(std::nullopt, "cafe0123")).text, "cafe0123");
+}
+
+TEST_F(HashDragDropTest, AFileIsJudgedByItsFirstBytes) {
+    TemporaryFile saved("", "kelvane-drag-saved.MD5");
+    ASSERT_EQ(replaceFile(saved.path, Md5Hex), static_cast<DWORD>(ERROR_SUCCESS));
+    TemporaryFile empty("", "kelvane-drag-empty");
+    TemporaryFile checksum(Md5Hex + "  abc.txt\n", "kelvane-drag-checksum");
+    TemporaryFile newline(Md5Hex + "\n", "kelvane-drag-newline");
+    TemporaryFile zero(Md5Hex + std::string(1, '\0') + "rest", "kelvane-drag-zero");
+    TemporaryFile upper("900150983CD24FB0D6963F7D28E17F72", "kelvane-drag-upper");
+    const std::string missing = temporaryDirectory() + "kelvane-drag-missing";
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::optional<std::string> dropped; // the text a drop gives, or refused
+    };
+    const Case cases[] = {
+        {"a file saved by Save", {saved.path}, Md5Hex},
+        {"an empty file", {empty.path}, ""},
+        {"a hash followed by a file name", {checksum.path}, std::nullopt},
+        {"a hash followed by a line break", {newline.path}, std::nullopt},
+        {"a hash ended by a zero byte", {zero.path}, Md5Hex},
+        {"uppercase digits", {upper.path}, std::nullopt},
+        {"a directory", {temporaryDirectory()}, std::nullopt},
+        {"a file that does not exist", {missing}, std::nullopt},
+        {"a device", {"NUL"}, std::nullopt},
+        {"no name at all", {}, std::nullopt},
+        {"two files: only the first counts", {saved.path, checksum.path}, Md5Hex},
+        {"two files: a refused first", {checksum.path, saved.path}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetWindowTextA(field, "before");
+        const Drag result = drag(TestData(c.files, std::nullopt));
+        EXPECT_EQ(result.entered, c.dropped ? DROPEFFECT_COPY : DROPEFFECT_NONE);
+        EXPECT_EQ(result.text, c.dropped.value_or("before"));
+    }
+}
+
+TEST_F(HashDragDropTest, AFileOf260HexDigitsIsRefusedForEveryAlgorithm) {
+    TemporaryFile digits(std::string(300, 'a'), "kelvane-drag-digits");
+    for (int bytes : {4, 16, 20, 32, 48, 64}) {
+        target->setDigestSize(bytes);
+        EXPECT_EQ(drag(TestData(std::vector<std::string>{digits.path}, std::nullopt)).entered,
+                  DROPEFFECT_NONE)
+            << bytes;
+    }
+    // Up to the longest digest a file of digits is taken.
+    TemporaryFile longest(std::string(128, 'a'), "kelvane-drag-longest");
+    EXPECT_EQ(drag(TestData(std::vector<std::string>{longest.path}, std::nullopt)).text,
+              std::string(128, 'a'));
+}
+
+TEST_F(HashDragDropTest, AFileListIsNeverJudgedByTextBesideIt) {
+    TemporaryFile checksum(Md5Hex + "\n", "kelvane-drag-beside");
+    EXPECT_EQ(drag(TestData(std::vector<std::string>{checksum.path}, Md5Hex)).entered,
+              DROPEFFECT_NONE);
+    EXPECT_EQ(drag(TestData(std::nullopt, std::nullopt)).entered, DROPEFFECT_NONE);
+}
+
+// A folder chain under the temporary directory whose file path is exactly
+// 259 characters long, the longest that a 260-character buffer holds.
+class LongPath {
+public:
+    LongPath() {
+        std::string folder = temporaryDirectory() + "kelvane-long";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        folders.push_back(folder);
+        while (folder.size() < 200) {
+            folder += '\\' + std::string(std::min<std::size_t>(100, 220 - folder.size()), 'd');
+            CreateDirectoryA(folder.c_str(), nullptr);
+            folders.push_back(folder);
+        }
+        file = folder + '\\' + std::string(259 - folder.size() - 1, 'f');
+        HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        WriteFile(handle, Md5Hex.data(), static_cast<DWORD>(Md5Hex.size()), &written, nullptr);
+        CloseHandle(handle);
+    }
+    ~LongPath() {
+        DeleteFileA(file.c_str());
+        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+            RemoveDirectoryA(folder->c_str());
+    }
+    LongPath(const LongPath&) = delete;
+    LongPath& operator=(const LongPath&) = delete;
+
+    std::string file;                                  // 259 characters, holds an MD5 hex digest
+    std::string tooLong() const { return file + 'x'; } // cut to 259, it would name file
+
+private:
+    std::vector<std::string> folders;
+};
+
+TEST_F(HashDragDropTest, ANameThatDoesNotFitIsRefusedRatherThanCut) {
+    LongPath path;
+    ASSERT_EQ(path.file.size(), 259u);
+    ASSERT_NE(GetFileAttributesA(path.file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(drag(TestData(std::vector<std::string>{path.file}, std::nullopt)).text, Md5Hex);
+    SetWindowTextA(field, "before");
+    EXPECT_EQ(drag(TestData(std::vector<std::string>{path.tooLong()}, std::nullopt)).entered,
+              DROPEFFECT_NONE);
+    EXPECT_EQ(windowText(field), "before");
+}
+
+TEST_F(HashDragDropTest, ADropAfterARefusalChangesNothing) {
+    TestData refused(std::nullopt, "NOT HEX");
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(asData(refused), 0, POINTL{}, &effect);
+    target->DragLeave();
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(asData(refused), 0, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(windowText(field), "before");
+}
+
+// Counts its own destruction.
+class CountedDragDrop : public HashDragDrop {
+public:
+    CountedDragDrop(bool& destroyed) : HashDragDrop(nullptr, 16), destroyed(destroyed) {}
+    ~CountedDragDrop() override { destroyed = true; }
+
+private:
+    bool& destroyed;
+};
+
+TEST(HashDragDropObject, IsACorrectComObject) {
+    bool destroyed = false;
+    auto* target = new CountedDragDrop(destroyed);
+    IDropTarget* asTarget = target;
+
+    void* found = reinterpret_cast<void*>(1);
+    EXPECT_EQ(asTarget->QueryInterface(IID_IDataObject, &found), E_NOINTERFACE);
+    EXPECT_EQ(found, nullptr) << "the out-pointer is cleared on failure";
+    EXPECT_EQ(asTarget->QueryInterface(IID_IDropTarget, nullptr), E_POINTER);
+
+    for (const IID* id : {&IID_IUnknown, &IID_IDropTarget}) {
+        found = nullptr;
+        ASSERT_EQ(asTarget->QueryInterface(*id, &found), S_OK);
+        EXPECT_EQ(found, static_cast<void*>(asTarget));
+    }
+    // One reference from construction, two from the queries.
+    EXPECT_EQ(asTarget->AddRef(), 4u);
+    EXPECT_EQ(asTarget->Release(), 3u);
+    EXPECT_EQ(asTarget->Release(), 2u);
+    EXPECT_EQ(asTarget->Release(), 1u);
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(asTarget->Release(), 0u);
+    EXPECT_TRUE(destroyed);
+}
+
+// The main dialog's two drop places.
+class DropTest : public MainDialogTest {
+protected:
+    // A WM_DROPFILES as the shell sends it to the input field.
+    void dropOnInput(const std::vector<std::string>& paths, bool wide = true) {
+        SendMessageA(item(IDC_INPUT), WM_DROPFILES,
+                     reinterpret_cast<WPARAM>(makeFileList(paths, wide)), 0);
+    }
+};
+
+TEST_F(DropTest, TheCompareFieldHasItsDropTargetForTheCurrentAlgorithm) {
+    // Registered already: a second registration is refused.
+    EXPECT_EQ(RegisterDragDrop(item(IDC_COMPARE_FIELD), mainDialogState().dragDrop),
+              DRAGDROP_E_ALREADYREGISTERED);
+    ASSERT_NE(mainDialogState().dragDrop, nullptr);
+    HashDragDrop& target = *mainDialogState().dragDrop;
+
+    calculateString("abc");
+    TestData md5(std::nullopt, Md5Hex);
+    EXPECT_EQ(dragOnto(target, item(IDC_COMPARE_FIELD), md5).text, Md5Hex);
+    EXPECT_TRUE(enabled(IDC_COMPARE)) << "the drop runs the Compare enabling rule";
+
+    SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "");
+    TestData sha1(std::nullopt, Sha1Hex);
+    EXPECT_EQ(dragOnto(target, item(IDC_COMPARE_FIELD), sha1).entered, DROPEFFECT_NONE);
+    command(IDM_SHA1);
+    TestData sha1Again(std::nullopt, Sha1Hex);
+    EXPECT_EQ(dragOnto(target, item(IDC_COMPARE_FIELD), sha1Again).text, Sha1Hex);
+    EXPECT_FALSE(enabled(IDC_COMPARE)) << "no result for SHA-1 yet";
+}
+
+TEST_F(DropTest, TheInputFieldTakesOnePathOfTheSelectedKind) {
+    TemporaryFile file("abc", "kelvane-drop-file.txt");
+    TemporaryFile other("abc", "kelvane-drop-other.txt");
+    const std::string folder = temporaryDirectory() + "kelvane-drop-folder";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string missing = temporaryDirectory() + "kelvane-drop-missing";
+    LongPath longPath;
+    struct Case {
+        int source;
+        std::vector<std::string> paths;
+        bool accepted;
+        bool wide;
+    };
+    const Case cases[] = {
+        {IDC_SOURCE_FILE, {file.path}, true, true},
+        {IDC_SOURCE_FILE, {file.path}, true, false},
+        {IDC_SOURCE_FILE, {folder}, false, true},
+        {IDC_SOURCE_FILE, {missing}, false, true}, // a failed query counts as a directory
+        {IDC_SOURCE_FILE, {file.path, other.path}, false, true},
+        {IDC_SOURCE_FILE, {}, false, true},
+        {IDC_SOURCE_FILE, {longPath.file}, true, true},
+        {IDC_SOURCE_FILE, {longPath.tooLong()}, false, true},
+        {IDC_SOURCE_DIRECTORY, {folder}, true, true},
+        {IDC_SOURCE_DIRECTORY, {file.path}, false, true},
+        {IDC_SOURCE_DIRECTORY, {folder, file.path}, false, true},
+        {IDC_SOURCE_STRING, {file.path}, false, true},
+        {IDC_SOURCE_STRING, {folder}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " " +
+                     (c.paths.empty() ? std::string("nothing") : c.paths[0]) + " and " +
+                     std::to_string(c.paths.size() - (c.paths.empty() ? 0 : 1)) + " more");
+        command(c.source);
+        SetDlgItemTextA(dialog, IDC_INPUT, "before");
+        EnableWindow(item(IDC_CALCULATE), FALSE);
+        SetDlgItemTextA(dialog, IDC_RESULT, "kept");
+        dropOnInput(c.paths, c.wide);
+        EXPECT_EQ(text(IDC_INPUT), c.accepted ? c.paths[0] : "before");
+        EXPECT_EQ(enabled(IDC_CALCULATE), c.accepted);
+        EXPECT_EQ(text(IDC_RESULT), "kept");
+        EXPECT_TRUE(checked(c.source));
+        EXPECT_EQ(mainDialogState().request.kind, c.source);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+} // namespace
+} // namespace kelvane::test
