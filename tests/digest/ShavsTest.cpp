@@ -335,6 +335,41 @@ TEST_P(ShavsVariant, AgreesWithPortableOnRandomMessages) {
     }
 }
 
+#if KELVANE_SHA_X86
+// Each accelerated variant is chosen exactly when all its extensions are there.
+TEST(CompressionChoice, FollowsTheProcessorFeatures) {
+    namespace sha = kelvane::sha;
+    struct Case {
+        bool sha, sse41, ssse3, avx2, bmi2;
+        bool shaNi, avx2Path;
+    } cases[] = {
+        {false, false, false, false, false, false, false},
+        {true, true, true, false, false, true, false},
+        {true, false, true, false, false, false, false},
+        {true, true, false, false, false, false, false},
+        {false, true, true, true, true, false, true},
+        {false, false, false, true, false, false, false},
+        {false, false, false, false, true, false, false},
+        {true, true, true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        kelvane::CpuFeatures f;
+        f.sha = c.sha;
+        f.sse41 = c.sse41;
+        f.ssse3 = c.ssse3;
+        f.avx2 = c.avx2;
+        f.bmi2 = c.bmi2;
+        SCOPED_TRACE(testing::Message() << "sha " << c.sha << " sse4.1 " << c.sse41 << " ssse3 "
+                                        << c.ssse3 << " avx2 " << c.avx2 << " bmi2 " << c.bmi2);
+        EXPECT_EQ(sha::sha1BlocksFor(f), c.shaNi ? sha::sha1BlocksShaNi : sha::sha1BlocksPortable);
+        EXPECT_EQ(sha::sha256BlocksFor(f),
+                  c.shaNi ? sha::sha256BlocksShaNi : sha::sha256BlocksPortable);
+        EXPECT_EQ(sha::sha512BlocksFor(f),
+                  c.avx2Path ? sha::sha512BlocksAvx2 : sha::sha512BlocksPortable);
+    }
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Compression, ShavsVariant, testing::ValuesIn(variants()),
                          [](const testing::TestParamInfo<Variant>& info) {
                              return std::string(info.param.prefix) + info.param.name;
