@@ -14,6 +14,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cstring>
 #include <memory>
 
 namespace kelvane {
@@ -125,6 +126,12 @@ void onSourceRadio(HWND dialog, int id) {
     selectSource(dialog, id);
 }
 
+// Whether a chooser's path ends within its buffer. Wine cuts a name that does
+// not fit, without a terminator, where Windows reports FNERR_BUFFERTOOSMALL.
+bool endsInside(const char (&path)[MAX_PATH]) {
+    return std::memchr(path, '\0', MAX_PATH) != nullptr;
+}
+
 // Both choosers leave path untouched unless they return a whole path.
 bool chooseFolder(HWND dialog, char (&path)[MAX_PATH]) {
     char displayName[MAX_PATH] = "";
@@ -136,7 +143,7 @@ bool chooseFolder(HWND dialog, char (&path)[MAX_PATH]) {
     if (chosen == nullptr)
         return false;
     char folder[MAX_PATH] = "";
-    const bool found = SHGetPathFromIDListA(chosen, folder) != FALSE;
+    const bool found = SHGetPathFromIDListA(chosen, folder) != FALSE && endsInside(folder);
     CoTaskMemFree(chosen);
     if (found)
         lstrcpynA(path, folder, MAX_PATH);
@@ -153,7 +160,7 @@ bool chooseFile(HWND dialog, char (&path)[MAX_PATH]) {
     open.lpstrFile = path;
     open.nMaxFile = MAX_PATH;
     // Fails also when the chosen name does not fit: then no cut path is used.
-    return GetOpenFileNameA(&open) != FALSE;
+    return GetOpenFileNameA(&open) != FALSE && endsInside(path);
 }
 
 void onBrowse(HWND dialog) {

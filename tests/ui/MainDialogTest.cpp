@@ -251,6 +251,41 @@ TEST_F(MainDialogTest, BrowseForAFileShowsOneFilterAndFillsTheInputField) {
     EXPECT_TRUE(enabled(IDC_CALCULATE));
 }
 
+TEST_F(MainDialogTest, BrowseTakesNoPathThatDoesNotFitItsBuffer) {
+    // 140 characters of two UTF-8 bytes each, in two directories (a file
+    // system's names hold 255 bytes): fewer than 260 characters, more than 260 bytes.
+    if (GetACP() != CP_UTF8)
+        GTEST_SKIP() << "the ANSI code page " << GetACP() << " holds the path in 260 bytes";
+    wchar_t temporary[MAX_PATH];
+    GetTempPathW(MAX_PATH, temporary);
+    const std::wstring outer = temporary + std::wstring(70, L'\x00E9');
+    const std::wstring directory = outer + L"\\" + std::wstring(70, L'\x00E9');
+    const std::wstring file = directory + L"\\x.txt";
+    for (const std::wstring& made : {outer, directory}) {
+        ASSERT_TRUE(CreateDirectoryW(made.c_str(), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+
+    SetDlgItemTextA(dialog, IDC_INPUT, "before");
+    {
+        // The dialog of an ANSI call takes ANSI text: here UTF-8, which holds every character.
+        char name[4 * MAX_PATH];
+        WideCharToMultiByte(CP_ACP, 0, file.c_str(), -1, name, sizeof name, nullptr, nullptr);
+        DialogWatcher choose(isOpenFileDialog, [&name](HWND chooser) {
+            SendMessageA(chooser, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(name));
+            press(chooser, IDOK);
+        });
+        command(IDC_BROWSE);
+        EXPECT_TRUE(choose.acted());
+    }
+    EXPECT_EQ(text(IDC_INPUT), "before");
+    EXPECT_FALSE(enabled(IDC_CALCULATE));
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(directory.c_str());
+    RemoveDirectoryW(outer.c_str());
+}
+
 TEST_F(MainDialogTest, BrowseForADirectoryUsesTheFolderChooser) {
     command(IDC_SOURCE_DIRECTORY);
     SetDlgItemTextA(dialog, IDC_INPUT, "before");
