@@ -16,6 +16,11 @@ void registerAlgorithms();
 // The modeless main dialog, or null with the error in GetLastError.
 HWND createMainDialog(HINSTANCE instance);
 
+// The whole run of the program, as its entry point receives the command line
+// (the text after the program name, without the blanks that follow it);
+// returns the exit code.
+int runProgram(HINSTANCE instance, const char* commandLine);
+
 // Serves the thread's queue until the quit message; returns its code.
 int runMessageLoop(HWND dialog, HACCEL accelerators);
 
