@@ -1,0 +1,238 @@
+// The program under real key presses: xdotool types on the X display as a
+// keyboard does, and Wine hands the keys to the program's focused window.
+#include "ProgramDriver.h"
+
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <dlgs.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kelvane::test {
+namespace {
+
+// Runs xdotool on the display and waits for its end. Wine starts Unix
+// programs like its own but cannot wait for them, so the shell that runs
+// xdotool leaves a file behind when it is done.
+void xdotool(const std::string& arguments) {
+    static int run = 0;
+    const std::string done = "/tmp/kelvane-xdotool-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++run);
+    std::string commandLine = "/bin/sh -c \"/usr/bin/xdotool " + arguments + "; : > " + done + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process))
+        << commandLine;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const std::string windowsDone = "Z:" + done;
+    ASSERT_TRUE(waitUntil(
+        [&] { return GetFileAttributesA(windowsDone.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000))
+        << commandLine << " did not end";
+    DeleteFileA(windowsDone.c_str());
+}
+
+void press(const std::string& keys) {
+    xdotool("key --delay 30 " + keys);
+}
+
+// A click in the middle of the window, which also gives it the focus.
+void click(HWND window) {
+    RECT area;
+    GetWindowRect(window, &area);
+    xdotool("mousemove " + std::to_string((area.left + area.right) / 2) + " " +
+            std::to_string((area.top + area.bottom) / 2) + " click 1");
+}
+
+HWND focusOf(HWND dialog) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::string clipboardText() {
+    std::string text;
+    for (int tries = 0; tries < 100 && !OpenClipboard(nullptr); ++tries)
+        Sleep(10);
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void setClipboard(const std::string& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory); // the clipboard's now
+    CloseClipboard();
+}
+
+bool isSaveDialog(HWND window) {
+    char name[64];
+    GetClassNameA(window, name, sizeof name);
+    return IsWindowVisible(window) && std::string(name) == "#32770" &&
+           GetDlgItem(window, cmb13) != nullptr;
+}
+
+struct Found {
+    DWORD process;
+    HWND window;
+};
+
+BOOL CALLBACK findSaveDialog(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<Found*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != found->process || !isSaveDialog(window))
+        return TRUE;
+    found->window = window;
+    return FALSE;
+}
+
+const std::string Md5OfAbc = "900150983cd24fb0d6963f7d28e17f72";
+
+class KeyPressTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dialog = program.waitForMainDialog();
+        ASSERT_NE(dialog, nullptr);
+        // The first click makes the program the one that the keyboard reaches.
+        focusOn(IDC_INPUT);
+    }
+
+    // Clicks the control and waits until it has the focus.
+    void focusOn(int id) {
+        click(program.item(id));
+        ASSERT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(id); }, 10000))
+            << "the click gave control " << id << " no focus";
+    }
+    // Types a marker into the input field and waits for it: the keys pressed
+    // before it have then been handled.
+    void settle() {
+        const std::string before = program.text(IDC_INPUT);
+        focusOn(IDC_INPUT);
+        press("End q");
+        ASSERT_TRUE(waitUntil([&] { return program.text(IDC_INPUT) == before + "q"; }, 10000));
+    }
+    HWND saveDialog() const {
+        Found found{processId(), nullptr};
+        EnumWindows(findSaveDialog, reinterpret_cast<LPARAM>(&found));
+        return found.window;
+    }
+    DWORD processId() const {
+        DWORD process = 0;
+        GetWindowThreadProcessId(dialog, &process);
+        return process;
+    }
+    void calculateAbc() {
+        program.send(IDC_SOURCE_STRING);
+        program.setText(IDC_INPUT, "abc");
+        ASSERT_EQ(program.calculate(), Md5OfAbc);
+    }
+
+    Program program;
+    HWND dialog = nullptr;
+};
+
+TEST_F(KeyPressTest, ClipboardKeysInTheInputField) {
+    struct Case {
+        const char* keys;
+        std::string before;
+        std::string clipboard;
+        std::string after;
+        std::string clipboardAfter;
+    };
+    const Case cases[] = {
+        {"ctrl+a ctrl+c", "hello world", "old", "hello world", "hello world"},
+        {"ctrl+a ctrl+x", "hello world", "old", "", "hello world"},
+        {"ctrl+a ctrl+v", "hello world", "pasted", "pasted", "pasted"},
+        {"ctrl+a ctrl+v ctrl+z", "hello world", "pasted", "hello world", "pasted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        setClipboard(c.clipboard);
+        program.setText(IDC_INPUT, c.before);
+        focusOn(IDC_INPUT);
+        press(c.keys);
+        EXPECT_TRUE(waitUntil([&] { return program.text(IDC_INPUT) == c.after; }, 5000))
+            << program.text(IDC_INPUT);
+        EXPECT_TRUE(waitUntil([&] { return clipboardText() == c.clipboardAfter; }, 5000))
+            << clipboardText();
+        // Wine exports a new clipboard to X meanwhile; a program that opens
+        // the clipboard then finds it busy.
+        Sleep(300);
+    }
+}
+
+TEST_F(KeyPressTest, CopyFromTheResultAndPasteIntoTheCompareField) {
+    calculateAbc();
+    focusOn(IDC_RESULT);
+    press("ctrl+a ctrl+c");
+    EXPECT_TRUE(waitUntil([] { return clipboardText() == Md5OfAbc; }, 10000)) << clipboardText();
+
+    setClipboard("900150983CD24FB0");
+    focusOn(IDC_COMPARE_FIELD);
+    press("ctrl+v");
+    settle();
+    EXPECT_EQ(program.text(IDC_COMPARE_FIELD), "") << "uppercase is refused";
+
+    setClipboard(Md5OfAbc);
+    focusOn(IDC_COMPARE_FIELD);
+    press("ctrl+v");
+    EXPECT_TRUE(waitUntil([&] { return program.text(IDC_COMPARE_FIELD) == Md5OfAbc; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return program.enabled(IDC_COMPARE); }, 10000));
+}
+
+TEST_F(KeyPressTest, CtrlSSavesOnlyBesideAResult) {
+    focusOn(IDC_INPUT);
+    press("ctrl+s");
+    settle();
+    EXPECT_EQ(saveDialog(), nullptr) << "Save is greyed before a result";
+
+    calculateAbc();
+    focusOn(IDC_INPUT);
+    press("ctrl+s");
+    ASSERT_TRUE(waitUntil([&] { return saveDialog() != nullptr; }, 10000)) << "no save dialog";
+    const HWND chooser = saveDialog();
+    PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(waitUntil([&] { return saveDialog() == nullptr; }, 10000));
+}
+
+TEST_F(KeyPressTest, TabVisitsTheEnabledStopsAndEscapeKeepsTheDialog) {
+    focusOn(IDC_INPUT);
+    press("End x"); // a user's edit enables Calculate
+    ASSERT_TRUE(waitUntil([&] { return program.enabled(IDC_CALCULATE); }, 10000));
+    for (int id : {IDC_BROWSE, IDC_CALCULATE, IDC_COMPARE_FIELD}) {
+        press("Tab");
+        EXPECT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(id); }, 10000))
+            << "Tab did not reach " << id << " but " << GetDlgCtrlID(focusOf(dialog));
+    }
+    // Past the disabled Compare and check box, round to the input field.
+    press("Tab");
+    const bool wrapped =
+        waitUntil([&] { return focusOf(dialog) == program.item(IDC_INPUT); }, 3000);
+    const int reached = GetDlgCtrlID(focusOf(dialog));
+    press("Escape");
+    settle();
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(program.waitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
+    if (!wrapped && reached == IDC_SOURCE_FILE)
+        GTEST_SKIP() << "Wine's dialog manager stops Tab at the checked radio button, "
+                        "which has no WS_TABSTOP";
+    EXPECT_TRUE(wrapped) << "Tab reached " << reached;
+}
+
+} // namespace
+} // namespace kelvane::test
