@@ -118,6 +118,21 @@ TEST_F(HexEditTest, TypingStopsAtTheLimitOfTheAlgorithm) {
     }
 }
 
+TEST_F(HexEditTest, PasteJudgesByTheLimitOfTheCurrentAlgorithm) {
+    struct Case {
+        unsigned command;
+        std::size_t digits;
+    };
+    for (const Case& c : {Case{IDM_CRC32, 8}, Case{IDM_SHA1, 40}, Case{IDM_SHA512, 128}}) {
+        SendMessageA(dialog, WM_COMMAND, c.command, 0);
+        setField("");
+        setClipboardText(std::wstring(c.digits, L'9'));
+        EXPECT_EQ(checkPaste(field()), HexCheck::Exact) << c.command;
+        setClipboardText(std::wstring(c.digits + 1, L'9'));
+        EXPECT_EQ(checkPaste(field()), HexCheck::Longer) << c.command;
+    }
+}
+
 struct PasteCase {
     const char* what;
     std::wstring clipboard; // empty: a clipboard without text
