@@ -5,6 +5,8 @@
 //   job_bench FILE            for each digest: "job <name> <MB/s>", the
 //                             digest's own rate in memory and the ratio; and
 //                             the rate of plain 1 MiB reads of FILE
+//   job_bench --directory DIR for each digest: "directory <name> <MB/s>" of
+//                             jobs over the files of DIR
 //   job_bench --memory FILE   one MD5 job over FILE, then the process's peaks
 #include "HashRegistry.h"
 #include "HashThread.h"
@@ -60,27 +62,19 @@ void registerAlgorithms() {
     registry.registerFactory(IDM_SHA256, HashFactory<kelvane::Sha256Hash>());
 }
 
-kelvane::HashRequest fileRequest(unsigned id, const std::string& path) {
+kelvane::HashRequest jobRequest(unsigned id, kelvane::SourceKind kind, const std::string& path) {
     kelvane::HashRequest request;
     request.factory.reset(kelvane::hashRegistry().lookupFactory(id));
-    request.kind = kelvane::SourceFile;
+    request.kind = kind;
     request.text = path;
     return request;
 }
 
-std::uint64_t fileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
-        return 0;
-    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 // Best of Runs jobs; 0 when a job fails.
-double jobRate(unsigned id, const std::string& path, std::string& name) {
-    const double bytes = static_cast<double>(fileSize(path));
+double jobRate(unsigned id, kelvane::SourceKind kind, const std::string& path, std::string& name) {
     double best = 0;
     for (int run = 0; run < Runs; ++run) {
-        kelvane::HashThread job(nullptr, fileRequest(id, path));
+        kelvane::HashThread job(nullptr, jobRequest(id, kind, path));
         const double start = seconds();
         std::unique_ptr<Hash> hash(job.run());
         const double took = seconds() - start;
@@ -88,7 +82,7 @@ double jobRate(unsigned id, const std::string& path, std::string& name) {
             return 0;
         name = hash->name;
         hash->digest();
-        best = std::max(best, bytes / took / 1e6);
+        best = std::max(best, static_cast<double>(job.processedBytes) / took / 1e6);
     }
     return best;
 }
@@ -134,26 +128,35 @@ double readRate(const std::string& path) {
     return best;
 }
 
-int timeJobs(const std::string& path) {
-    const double read = readRate(path);
-    std::printf("read %.0f\n", read);
+// File jobs next to the digest in memory and plain reads; directory jobs,
+// whose many files cost an opening and closing each, on their own.
+int timeJobs(kelvane::SourceKind kind, const std::string& path) {
+    const bool file = kind == kelvane::SourceFile;
+    const char* const word = file ? "job" : "directory";
+    const double read = file ? readRate(path) : 0;
+    if (file)
+        std::printf("read %.0f\n", read);
     for (unsigned id : algorithmIds()) {
         std::string name;
-        const double job = jobRate(id, path, name);
+        const double job = jobRate(id, kind, path, name);
         if (job == 0) {
-            std::printf("job %u failed\n", id);
+            std::printf("%s %u failed\n", word, id);
             return 1;
         }
-        const double digest = digestRate(id);
-        std::printf("job %s %.0f digest %.0f job/digest %.2f job/read %.2f\n", name.c_str(), job,
-                    digest, job / digest, job / read);
+        std::printf("%s %s %.0f", word, name.c_str(), job);
+        if (file) {
+            const double digest = digestRate(id);
+            std::printf(" digest %.0f job/digest %.2f job/read %.2f", digest, job / digest,
+                        job / read);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     return 0;
 }
 
 int measureMemory(const std::string& path) {
-    kelvane::HashThread job(nullptr, fileRequest(IDM_MD5, path));
+    kelvane::HashThread job(nullptr, jobRequest(IDM_MD5, kelvane::SourceFile, path));
     std::unique_ptr<Hash> hash(job.run());
     if (!hash)
         return 1;
@@ -176,8 +179,11 @@ int main(int argc, char** argv) {
     registerAlgorithms();
     if (argc == 3 && std::string(argv[1]) == "--memory")
         return measureMemory(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--directory")
+        return timeJobs(kelvane::SourceDirectory, argv[2]);
     if (argc == 2)
-        return timeJobs(argv[1]);
-    std::fprintf(stderr, "usage: job_bench FILE | job_bench --memory FILE\n");
+        return timeJobs(kelvane::SourceFile, argv[1]);
+    std::fprintf(stderr,
+                 "usage: job_bench FILE | job_bench --directory DIR | job_bench --memory FILE\n");
     return 2;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times hashing jobs under Wine over a 1 GiB file in the page cache, next to
 # the digests in memory, plain reads of the file and rhash run natively on it;
-# then the peak memory of a job over a 4 GiB file next to that of a 1 MiB file.
+# jobs over a directory of many files; then the peak memory of a job over a
+# 4 GiB file next to that of a 1 MiB file.
 #   bench/job/job-bench.sh MINGW_BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -47,6 +48,16 @@ while read -r word name job _; do
     done
     echo "$name $job $best" | awk '{ printf "job %s %s rhash %.0f job/rhash %.2f\n", $1, $2, $3, $2 / $3 }'
 done <<<"$results"
+
+echo "== directory jobs under Wine, 512 files of 1 MiB, MB/s"
+many=$data/512x1mib
+[ "$(find "$many" -type f 2>/dev/null | wc -l)" = 512 ] || {
+    rm -rf "$many"
+    mkdir -p "$many"
+    head -c 536870912 "$big" | (cd "$many" && split -b 1048576 -a 3 - part)
+}
+cat "$many"/* >/dev/null
+run --directory "$(windows "$many")"
 
 echo "== peak memory of a job: 4 GiB file next to 1 MiB file"
 small=$data/1mib.bin

@@ -25,7 +25,7 @@ void showWarning(DWORD error) {
 
 HashThread::HashThread(HWND owner, const HashRequest& request)
     : cancelled(false), totalBytes(0), processedBytes(0), owner(owner), dialog(nullptr),
-      thread(nullptr), request(request), result(nullptr), shownPosition(0) {}
+      thread(nullptr), request(request), result(nullptr), shownPosition(0), readCapacity(0) {}
 
 HashThread::~HashThread() = default;
 
@@ -91,6 +91,13 @@ int HashThread::work() {
     processedBytes = 0;
     shownPosition = 0;
     reportProgress();
+    const int code = hashSource();
+    readBuffer.reset();
+    readCapacity = 0;
+    return code;
+}
+
+int HashThread::hashSource() {
     try {
         switch (request.kind) {
         case SourceString: return hashString();
@@ -103,6 +110,18 @@ int HashThread::work() {
         showWarning(ERROR_NOT_ENOUGH_MEMORY);
         return JobFailed;
     }
+}
+
+bool HashThread::reserveReadBuffer(std::size_t capacity) {
+    if (capacity <= readCapacity)
+        return true;
+    readBuffer.reset();
+    readCapacity = 0;
+    readBuffer.reset(new (std::nothrow) char[capacity]);
+    if (!readBuffer)
+        return false;
+    readCapacity = capacity;
+    return true;
 }
 
 void HashThread::reportProgress() {
@@ -168,18 +187,18 @@ int HashThread::feedOpenFile(HANDLE file, std::uint64_t size) {
         return JobComplete;
     const std::size_t capacity =
         static_cast<std::size_t>(std::min<std::uint64_t>(size, ReadBlockSize));
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity]);
-    if (!buffer) {
+    if (!reserveReadBuffer(capacity)) {
         showWarning(ERROR_NOT_ENOUGH_MEMORY);
         return JobFailed;
     }
+    char* const buffer = readBuffer.get();
     std::uint64_t readBytes = 0;
     std::size_t held = 0; // read but not yet fed, at the buffer's start
     while (readBytes < size) {
         const DWORD wanted =
             static_cast<DWORD>(std::min<std::uint64_t>(capacity - held, size - readBytes));
         DWORD got = 0;
-        if (!ReadFile(file, buffer.get() + held, wanted, &got, nullptr)) {
+        if (!ReadFile(file, buffer + held, wanted, &got, nullptr)) {
             showWarning(GetLastError());
             return JobFailed;
         }
@@ -193,10 +212,10 @@ int HashThread::feedOpenFile(HANDLE file, std::uint64_t size) {
         // Only whole chunks until the end, so that chunks start at multiples of
         // ChunkSize from the start of the file however the reads fall.
         const std::size_t ready = readBytes == size ? held : held - held % ChunkSize;
-        if (feedChunks(buffer.get(), ready))
+        if (feedChunks(buffer, ready))
             return JobFailed;
         held -= ready;
-        std::memmove(buffer.get(), buffer.get() + ready, held);
+        std::memmove(buffer, buffer + ready, held);
     }
     return JobComplete;
 }

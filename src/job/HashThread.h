@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ public:
 private:
     static unsigned __stdcall threadProc(void* job);
     int work();
+    int hashSource();
     void releaseWorker();
 
     // Worker thread only: true when the job was cancelled and the source must stop.
@@ -84,7 +86,14 @@ private:
     int feedFile(const std::string& path, bool sizeIsTotal);
     int feedOpenFile(HANDLE file, std::uint64_t size);
 
+    // The job's one read buffer, kept from file to file: a fresh block of
+    // this size costs a page fault per page on its first read, more than
+    // reading it from the cache. Grown to the largest block a file needs.
+    bool reserveReadBuffer(std::size_t capacity);
+
     int shownPosition; // the bar's position in the worker's last WM_HASH_PROGRESS
+    std::unique_ptr<char[]> readBuffer;
+    std::size_t readCapacity;
 };
 
 } // namespace kelvane
