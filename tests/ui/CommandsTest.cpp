@@ -399,6 +399,20 @@ std::string clipboardText() {
     return text;
 }
 
+// Waits until the clipboard can be opened again: Wine's X11 driver may hold it
+// for a moment after a change, to offer the new content to X, and a command
+// that finds it busy would see no text.
+void waitForClipboard() {
+    for (int tries = 0; tries < 100; ++tries) {
+        if (OpenClipboard(nullptr)) {
+            CloseClipboard();
+            return;
+        }
+        Sleep(10);
+    }
+    ADD_FAILURE() << "the clipboard stays busy";
+}
+
 void putBitmapOnClipboard() {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
@@ -434,6 +448,7 @@ TEST_F(CommandsTest, EditCommandsGoToTheFocus) {
         SCOPED_TRACE(c.what);
         SetDlgItemTextA(dialog, c.focus, c.before.c_str());
         setClipboardText(c.clipboard);
+        waitForClipboard();
         SetFocus(item(c.focus));
         ASSERT_EQ(GetFocus(), item(c.focus));
         SendMessageA(item(c.focus), EM_SETSEL, 0, -1);
@@ -495,6 +510,7 @@ TEST_F(CommandsTest, EditMenuFollowsTheFocusAndTheClipboard) {
         case Clip::Nothing: setClipboardText(L""); break;
         case Clip::Image: putBitmapOnClipboard(); break;
         }
+        waitForClipboard();
         SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "");
         SetFocus(c.focus != 0 ? item(c.focus) : nullptr);
         EXPECT_EQ(offered(dialog, 1, IDM_PASTE), c.paste);
