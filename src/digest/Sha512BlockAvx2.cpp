@@ -61,58 +61,55 @@ AVX2_BMI2 inline void load(Schedule& s, const unsigned char* first, const unsign
 }
 
 // Pair k (k >= 8, i = k mod 8): W[t] = s1(W[t-2]) + W[t-7] + s0(W[t-15]) +
-// W[t-16] for t = 2k and 2k + 1. I is a constant so that the ring of pairs
-// stays in registers.
-template <int I> AVX2_BMI2 inline void next(Schedule& s, int k) {
+// W[t-16] for t = 2k and 2k + 1, in two halves: the start gives W[t-16] +
+// s0(W[t-15]), the finish adds the rest. I is a constant so that the ring of
+// pairs stays in registers.
+template <int I> AVX2_BMI2 inline __m256i nextStart(const Schedule& s) {
+    const __m256i w16 = s.x[I];
+    const __m256i w15 = _mm256_alignr_epi8(s.x[(I + 1) & 7], w16, 8);
+    return _mm256_add_epi64(w16, smallSigma0(w15));
+}
+
+template <int I> AVX2_BMI2 inline void nextFinish(Schedule& s, int k, __m256i start) {
     __m256i* x = s.x;
-    const __m256i w16 = x[I];
-    const __m256i w15 = _mm256_alignr_epi8(x[(I + 1) & 7], w16, 8);
     const __m256i w7 = _mm256_alignr_epi8(x[(I + 5) & 7], x[(I + 4) & 7], 8);
-    const __m256i w2 = x[(I + 7) & 7];
-    x[I] = _mm256_add_epi64(_mm256_add_epi64(w16, smallSigma0(w15)),
-                            _mm256_add_epi64(w7, smallSigma1(w2)));
+    x[I] = _mm256_add_epi64(start, _mm256_add_epi64(w7, smallSigma1(x[(I + 7) & 7])));
     store(s, k, x[I]);
 }
 
-// Sixteen rounds of the first block from kw[0][t] on, with pairs k to k + 7
-// of the schedule (k = t / 2 + 8) placed between them, so that vector and
-// scalar instructions reach the processor mixed.
-AVX2_BMI2 inline void rounds16(Sha512Working& w, Schedule& s, int t, bool schedule) {
+// One round with the names rotated J places from a, b, ..., h = v[0..7].
+template <int J> AVX2_BMI2 inline void round(Sha512Working& w, std::uint64_t kw) {
     std::uint64_t(&v)[8] = w.v;
+    sha512Round(v[(8 - J) & 7], v[(9 - J) & 7], v[(11 - J) & 7], v[(12 - J) & 7], v[(13 - J) & 7],
+                v[(14 - J) & 7], v[(15 - J) & 7], kw, w.bc);
+}
+
+// Rounds J and J + 1 of eight, with pair k of the schedule (I = k mod 8) split
+// around the second: the rounds run fastest with the vector instructions
+// mixed in finely, slower already with whole pairs between two rounds.
+template <int J, int I>
+AVX2_BMI2 inline void rounds2(Sha512Working& w, Schedule& s, const std::uint64_t* kw, int k,
+                              bool schedule) {
+    round<J>(w, kw[0]);
+    const __m256i start = schedule ? nextStart<I>(s) : __m256i();
+    round<J + 1>(w, kw[1]);
+    if (schedule)
+        nextFinish<I>(s, k, start);
+}
+
+// Sixteen rounds of the first block from kw[0][t] on, with pairs k to k + 7
+// of the schedule (k = t / 2 + 8) among them.
+AVX2_BMI2 inline void rounds16(Sha512Working& w, Schedule& s, int t, bool schedule) {
     const std::uint64_t* kw = s.kw[0] + t;
     const int k = t / 2 + 8;
-    sha512Round(v[0], v[1], v[3], v[4], v[5], v[6], v[7], kw[0], w.bc);
-    sha512Round(v[7], v[0], v[2], v[3], v[4], v[5], v[6], kw[1], w.bc);
-    if (schedule)
-        next<0>(s, k);
-    sha512Round(v[6], v[7], v[1], v[2], v[3], v[4], v[5], kw[2], w.bc);
-    sha512Round(v[5], v[6], v[0], v[1], v[2], v[3], v[4], kw[3], w.bc);
-    if (schedule)
-        next<1>(s, k + 1);
-    sha512Round(v[4], v[5], v[7], v[0], v[1], v[2], v[3], kw[4], w.bc);
-    sha512Round(v[3], v[4], v[6], v[7], v[0], v[1], v[2], kw[5], w.bc);
-    if (schedule)
-        next<2>(s, k + 2);
-    sha512Round(v[2], v[3], v[5], v[6], v[7], v[0], v[1], kw[6], w.bc);
-    sha512Round(v[1], v[2], v[4], v[5], v[6], v[7], v[0], kw[7], w.bc);
-    if (schedule)
-        next<3>(s, k + 3);
-    sha512Round(v[0], v[1], v[3], v[4], v[5], v[6], v[7], kw[8], w.bc);
-    sha512Round(v[7], v[0], v[2], v[3], v[4], v[5], v[6], kw[9], w.bc);
-    if (schedule)
-        next<4>(s, k + 4);
-    sha512Round(v[6], v[7], v[1], v[2], v[3], v[4], v[5], kw[10], w.bc);
-    sha512Round(v[5], v[6], v[0], v[1], v[2], v[3], v[4], kw[11], w.bc);
-    if (schedule)
-        next<5>(s, k + 5);
-    sha512Round(v[4], v[5], v[7], v[0], v[1], v[2], v[3], kw[12], w.bc);
-    sha512Round(v[3], v[4], v[6], v[7], v[0], v[1], v[2], kw[13], w.bc);
-    if (schedule)
-        next<6>(s, k + 6);
-    sha512Round(v[2], v[3], v[5], v[6], v[7], v[0], v[1], kw[14], w.bc);
-    sha512Round(v[1], v[2], v[4], v[5], v[6], v[7], v[0], kw[15], w.bc);
-    if (schedule)
-        next<7>(s, k + 7);
+    rounds2<0, 0>(w, s, kw, k, schedule);
+    rounds2<2, 1>(w, s, kw + 2, k + 1, schedule);
+    rounds2<4, 2>(w, s, kw + 4, k + 2, schedule);
+    rounds2<6, 3>(w, s, kw + 6, k + 3, schedule);
+    rounds2<0, 4>(w, s, kw + 8, k + 4, schedule);
+    rounds2<2, 5>(w, s, kw + 10, k + 5, schedule);
+    rounds2<4, 6>(w, s, kw + 12, k + 6, schedule);
+    rounds2<6, 7>(w, s, kw + 14, k + 7, schedule);
 }
 
 } // namespace
