@@ -99,6 +99,25 @@ LRESULT onChar(HWND field, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+// Input tools may send a character as WM_UNICHAR, which the control inserts
+// as it would a typed one: the same alphabet applies.
+LRESULT onUnichar(HWND field, WPARAM wParam, LPARAM lParam) {
+    const auto code = static_cast<unsigned>(wParam);
+    if (code == UNICODE_NOCHAR || code == Backspace || inAlphabet(code))
+        return passOn(field, WM_UNICHAR, wParam, lParam);
+    return 0;
+}
+
+// Shift+Insert pastes: the control may perform it without a WM_PASTE, which
+// would skip the paste check, so it is turned into one here.
+LRESULT onKeyDown(HWND field, WPARAM wParam, LPARAM lParam) {
+    if (wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0) {
+        SendMessageW(field, WM_PASTE, 0, 0);
+        return 0;
+    }
+    return passOn(field, WM_KEYDOWN, wParam, lParam);
+}
+
 LRESULT onPaste(HWND field, WPARAM wParam, LPARAM lParam) {
     switch (checkPaste(field)) {
     case HexCheck::Invalid: return 1;
@@ -143,6 +162,8 @@ HexCheck checkPaste(HWND field) {
 LRESULT CALLBACK hexEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CHAR: return onChar(field, wParam, lParam);
+    case WM_UNICHAR: return onUnichar(field, wParam, lParam);
+    case WM_KEYDOWN: return onKeyDown(field, wParam, lParam);
     case WM_PASTE: return onPaste(field, wParam, lParam);
     default: return passOn(field, message, wParam, lParam);
     }

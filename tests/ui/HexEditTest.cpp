@@ -86,7 +86,13 @@ TEST_F(HexEditTest, TypedCharactersPassOnlyWhenLowercaseHexDigits) {
             SendMessageA(field(), WM_CHAR, c.code, 1);
             EXPECT_EQ(fieldText().size(), c.accepted ? 1u : 0u) << std::hex << c.code;
         }
+        // And as input tools send them, which the control inserts as well.
+        setField("");
+        SendMessageW(field(), WM_UNICHAR, c.code, 1);
+        EXPECT_EQ(fieldText(), expected) << std::hex << "WM_UNICHAR U+" << c.code;
     }
+    // Asked whether it takes WM_UNICHAR at all, the field still says yes.
+    EXPECT_EQ(SendMessageW(field(), WM_UNICHAR, UNICODE_NOCHAR, 0), TRUE);
 }
 
 TEST_F(HexEditTest, BackspaceAndSelectAllWork) {
@@ -153,20 +159,37 @@ TEST_P(PasteTest, JudgesThePasteBeforeTheControlPerformsIt) {
     SendMessageW(field(), EM_SETSEL, c.selectAll ? 0 : end, end);
     EXPECT_EQ(checkPaste(field()), c.verdict);
 
-    MessageBoxCatcher boxes;
-    const LRESULT result = SendMessageW(field(), WM_PASTE, 0, 0);
-    EXPECT_EQ(fieldText(), c.after);
-    const std::vector<CaughtBox> caught = boxes.caught();
-    if (c.tooLongBox) {
-        ASSERT_EQ(caught.size(), 1u);
-        EXPECT_EQ(caught[0].text, loadString(IDS_PASTE_TOO_LONG));
-        EXPECT_EQ(caught[0].caption, "Warning");
-        EXPECT_EQ(caught[0].owner, dialog);
-    } else {
-        EXPECT_TRUE(caught.empty());
-    }
-    if (c.verdict == HexCheck::Invalid) {
-        EXPECT_EQ(result, 1);
+    // The paste message, and the Shift+Insert key, which pastes as well.
+    for (const bool shiftInsert : {false, true}) {
+        SCOPED_TRACE(shiftInsert ? "Shift+Insert" : "WM_PASTE");
+        setField(c.before);
+        SendMessageW(field(), EM_SETSEL, c.selectAll ? 0 : end, end);
+        MessageBoxCatcher boxes;
+        LRESULT result = 0;
+        if (shiftInsert) {
+            BYTE keys[256];
+            GetKeyboardState(keys);
+            keys[VK_SHIFT] = 0x80;
+            SetKeyboardState(keys);
+            SendMessageW(field(), WM_KEYDOWN, VK_INSERT, 1);
+            keys[VK_SHIFT] = 0;
+            SetKeyboardState(keys);
+        } else {
+            result = SendMessageW(field(), WM_PASTE, 0, 0);
+        }
+        EXPECT_EQ(fieldText(), c.after);
+        const std::vector<CaughtBox> caught = boxes.caught();
+        if (c.tooLongBox) {
+            ASSERT_EQ(caught.size(), 1u);
+            EXPECT_EQ(caught[0].text, loadString(IDS_PASTE_TOO_LONG));
+            EXPECT_EQ(caught[0].caption, "Warning");
+            EXPECT_EQ(caught[0].owner, dialog);
+        } else {
+            EXPECT_TRUE(caught.empty());
+        }
+        if (c.verdict == HexCheck::Invalid && !shiftInsert) {
+            EXPECT_EQ(result, 1);
+        }
     }
 }
 
