@@ -29,7 +29,16 @@ bool acceptedPath(HDROP drop, SourceKind kind, char (&path)[MAX_PATH]) {
 LRESULT CALLBACK pathEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DROPFILES)
         return SendMessageA(GetParent(field), message, wParam, lParam);
-    return CallWindowProcA(mainDialogState().pathEditOldProc, field, message, wParam, lParam);
+    return CallWindowProcW(mainDialogState().pathEditOldProc, field, message, wParam, lParam);
+}
+
+WNDPROC installPathEdit(HWND field) {
+    return reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pathEditProc)));
+}
+
+void removePathEdit(HWND field, WNDPROC previous) {
+    SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
 }
 
 void onDropFiles(HWND dialog, HDROP drop) {

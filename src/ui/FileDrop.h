@@ -10,6 +10,12 @@ namespace kelvane {
 // dialog and every other message to the field's previous procedure.
 LRESULT CALLBACK pathEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Installs pathEditProc as a Unicode procedure and returns the previous one:
+// through an ANSI procedure a typed character would reach the field converted
+// by the keyboard's code page, and one outside it as '?'.
+WNDPROC installPathEdit(HWND field);
+void removePathEdit(HWND field, WNDPROC previous);
+
 // The main dialog's WM_DROPFILES: exactly one path of the selected source
 // kind becomes the input and enables Calculate; anything else is ignored.
 // Frees the drop handle.

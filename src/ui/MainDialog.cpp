@@ -77,7 +77,7 @@ void onInitDialog(HWND dialog) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOURCE_FILE, 0), 0);
     autoComplete(dialog, AutoCompleteAtStart);
     MainDialogState& state = mainDialogState();
-    state.pathEditOldProc = subclassWindow(GetDlgItem(dialog, IDC_INPUT), pathEditProc);
+    state.pathEditOldProc = installPathEdit(GetDlgItem(dialog, IDC_INPUT));
     state.compareEditOldProc = installHexEdit(GetDlgItem(dialog, IDC_COMPARE_FIELD));
     registerDropTarget(dialog);
 }
@@ -209,7 +209,7 @@ void onCommand(HWND dialog, unsigned id, unsigned code) {
 void restoreSubclasses(HWND dialog) {
     MainDialogState& state = mainDialogState();
     if (state.pathEditOldProc != nullptr)
-        subclassWindow(GetDlgItem(dialog, IDC_INPUT), state.pathEditOldProc);
+        removePathEdit(GetDlgItem(dialog, IDC_INPUT), state.pathEditOldProc);
     if (state.compareEditOldProc != nullptr)
         removeHexEdit(GetDlgItem(dialog, IDC_COMPARE_FIELD), state.compareEditOldProc);
     state.pathEditOldProc = nullptr;

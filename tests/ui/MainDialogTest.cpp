@@ -183,6 +183,23 @@ TEST_F(MainDialogTest, UserEditsOfTheInputFieldEnableCalculate) {
     EXPECT_TRUE(enabled(IDC_CALCULATE));
 }
 
+TEST_F(MainDialogTest, TypedCharactersReachTheInputFieldWhole) {
+    // Typed text is hashed as the field holds it, in the ANSI code page.
+    for (const std::wstring typed :
+         {L"abc", L"\x00E8\x20AC", L"\x4E2D\x6587", L"\x03B1\x0436", L"\xD83D\xDE00"}) {
+        SetDlgItemTextA(dialog, IDC_INPUT, "");
+        type(IDC_INPUT, typed);
+        wchar_t buffer[64];
+        const int length = GetWindowTextW(item(IDC_INPUT), buffer, 64);
+        EXPECT_EQ(std::wstring(buffer, length), typed);
+        char narrow[64];
+        const int bytes =
+            WideCharToMultiByte(CP_ACP, 0, typed.data(), static_cast<int>(typed.size()), narrow,
+                                sizeof narrow, nullptr, nullptr);
+        EXPECT_EQ(text(IDC_INPUT), std::string(narrow, bytes));
+    }
+}
+
 TEST_F(MainDialogTest, IgnoresEscapeTheCheckBoxAndUnknownCommands) {
     SetDlgItemTextA(dialog, IDC_RESULT, "abcd");
     for (int id : {IDCANCEL, IDOK, IDC_SUBDIRECTORIES, 40011, 40028, 40051, 999})
