@@ -55,6 +55,8 @@ void registerDropTarget(HWND dialog) {
     if (!state.request.factory)
         return;
     const std::unique_ptr<Hash> digest(state.request.factory->create());
+    if (!digest)
+        return; // memory is exhausted: the field takes no drops
     HWND field = GetDlgItem(dialog, IDC_COMPARE_FIELD);
     state.dragDrop = new HashDragDrop(field, digest->digestSize);
     RegisterDragDrop(field, state.dragDrop);

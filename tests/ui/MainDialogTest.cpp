@@ -2,6 +2,7 @@
 
 #include "Hash.h"
 #include "MainDialog.h"
+#include "Startup.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -198,6 +199,38 @@ TEST_F(MainDialogTest, TypedCharactersReachTheInputFieldWhole) {
                                 sizeof narrow, nullptr, nullptr);
         EXPECT_EQ(text(IDC_INPUT), std::string(narrow, bytes));
     }
+}
+
+// Stands for MD5 but makes no digest object, as a factory does when memory is exhausted.
+class NoDigestFactory : public IHashFactory, public Hash {
+public:
+    NoDigestFactory() : Hash("MD5", 16) {}
+    Hash* create() const override { return nullptr; }
+    IHashFactory* clone() const override { return new NoDigestFactory; }
+    bool sameKind(const IHashFactory& other) const override {
+        return dynamic_cast<const Hash&>(other).name == name;
+    }
+
+protected:
+    void doUpdate(const char*, unsigned) override {}
+    unsigned char* doFinal() override { return digestBuffer.get(); }
+    void doInit() override {}
+};
+
+TEST(MainDialogWithoutDigest, OpensWithoutDropTargetAndCloses) {
+    constructStaticObjects();
+    registerAlgorithms();
+    mainDialogState() = MainDialogState{};
+    mainDialogState().request.factory = std::make_unique<NoDigestFactory>();
+    HWND dialog = createMainDialog(GetModuleHandleA(nullptr));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(mainDialogState().dragDrop, nullptr);
+    SendMessageA(dialog, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(dialog));
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    mainDialogState() = MainDialogState{};
 }
 
 TEST_F(MainDialogTest, IgnoresEscapeTheCheckBoxAndUnknownCommands) {
