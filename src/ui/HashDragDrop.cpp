@@ -63,12 +63,6 @@ bool readFirstFile(HDROP files, std::string& text) {
     return true;
 }
 
-// Text up to its zero byte, never past the end of its memory block.
-std::string memoryText(const DataMedium& text) {
-    const auto* begin = static_cast<const char*>(text.memory);
-    return std::string(begin, strnlen(begin, GlobalSize(text.medium.hGlobal)));
-}
-
 } // namespace
 
 HashDragDrop::HashDragDrop(HWND targetWindow, int digestSize)
@@ -107,11 +101,18 @@ bool HashDragDrop::readCandidate(IDataObject* data) {
             return files.memory != nullptr &&
                    readFirstFile(static_cast<HDROP>(files.medium.hGlobal), candidateText);
     }
+    // The Unicode text first, as for a paste: its ANSI form may be a best-fit
+    // conversion that turns characters the user never had into hex digits.
+    {
+        const DataMedium unicode(data, CF_UNICODETEXT);
+        if (unicode.supplied) {
+            std::wstring wide;
+            return unicode.memory != nullptr && globalText(unicode.medium.hGlobal, wide) &&
+                   asciiOnly(wide, candidateText);
+        }
+    }
     const DataMedium text(data, CF_TEXT);
-    if (text.memory == nullptr)
-        return false;
-    candidateText = memoryText(text);
-    return true;
+    return text.memory != nullptr && globalText(text.medium.hGlobal, candidateText);
 }
 
 HRESULT STDMETHODCALLTYPE HashDragDrop::DragEnter(IDataObject* data, DWORD, POINTL,

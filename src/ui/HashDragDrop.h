@@ -36,7 +36,8 @@ protected:
     virtual ~HashDragDrop() = default;
 
 private:
-    // The candidate from the data's file list or text; false when it has neither.
+    // The candidate from the data's file list, else its Unicode text, else its
+    // ANSI text; false when it has none or Unicode text beyond ASCII.
     bool readCandidate(IDataObject* data);
 
     HWND targetWindow;

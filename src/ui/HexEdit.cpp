@@ -31,9 +31,8 @@ public:
     OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
 };
 
-// The text of a clipboard memory block up to its zero, never past its end:
-// a block without a zero is taken whole rather than read beyond.
-template <class Char> bool readClipboardText(HANDLE data, std::basic_string<Char>& text) {
+// A block without a zero is taken whole rather than read beyond.
+template <class Char> bool readGlobalText(HGLOBAL data, std::basic_string<Char>& text) {
     const auto* begin = static_cast<const Char*>(GlobalLock(data));
     if (begin == nullptr)
         return false;
@@ -43,17 +42,6 @@ template <class Char> bool readClipboardText(HANDLE data, std::basic_string<Char
         ++length;
     text.assign(begin, length);
     GlobalUnlock(data);
-    return true;
-}
-
-// Narrows text that holds only ASCII; false for anything else.
-bool asciiOnly(const std::wstring& wide, std::string& narrow) {
-    narrow.clear();
-    for (wchar_t c : wide) {
-        if (static_cast<unsigned>(c) >= 0x80)
-            return false;
-        narrow.push_back(static_cast<char>(c));
-    }
     return true;
 }
 
@@ -70,10 +58,10 @@ std::wstring wideWindowText(HWND window) {
 // The clipboard's text, the Unicode text first: that is what the edit control pastes.
 bool clipboardText(std::wstring& text) {
     if (HANDLE unicode = GetClipboardData(CF_UNICODETEXT))
-        return readClipboardText(unicode, text);
+        return globalText(unicode, text);
     HANDLE ansi = GetClipboardData(CF_TEXT);
     std::string bytes;
-    if (ansi == nullptr || !readClipboardText(ansi, bytes))
+    if (ansi == nullptr || !globalText(ansi, bytes))
         return false;
     // Bytes from 0x80 up are outside the alphabet whatever they encode.
     text.clear();
@@ -143,6 +131,24 @@ HexCheck checkHexText(const std::string& text, unsigned digestBytes) {
     if (text.size() == expected)
         return HexCheck::Exact;
     return text.size() < expected ? HexCheck::Shorter : HexCheck::Longer;
+}
+
+bool globalText(HGLOBAL data, std::string& text) {
+    return readGlobalText(data, text);
+}
+
+bool globalText(HGLOBAL data, std::wstring& text) {
+    return readGlobalText(data, text);
+}
+
+bool asciiOnly(const std::wstring& wide, std::string& narrow) {
+    narrow.clear();
+    for (wchar_t c : wide) {
+        if (static_cast<unsigned>(c) >= 0x80)
+            return false;
+        narrow.push_back(static_cast<char>(c));
+    }
+    return true;
 }
 
 HexCheck checkPaste(HWND field) {

@@ -20,6 +20,14 @@ constexpr bool acceptable(HexCheck check) {
 
 HexCheck checkHexText(const std::string& text, unsigned digestBytes);
 
+// The text of a global memory block (clipboard or dragged data) up to its
+// zero, never past its end; false when the block does not lock.
+bool globalText(HGLOBAL data, std::string& text);
+bool globalText(HGLOBAL data, std::wstring& text);
+
+// Narrows text that holds only ASCII; false for anything else.
+bool asciiOnly(const std::wstring& wide, std::string& narrow);
+
 // The verdict on the field's whole text followed by the clipboard's text, as
 // if a paste appended; the digest size is half the field's text limit.
 HexCheck checkPaste(HWND field);

@@ -47,24 +47,28 @@ HGLOBAL makeFileList(const std::vector<std::string>& paths, bool wide = true) {
     return memory;
 }
 
-HGLOBAL makeText(const std::string& text) {
-    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+template <class Char> HGLOBAL makeText(const std::basic_string<Char>& text) {
+    const std::size_t bytes = (text.size() + 1) * sizeof(Char);
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
     GlobalUnlock(memory);
     return memory;
 }
 
-// What a drag source offers: a file list, text, both or neither. It keeps its
-// memory and counts how often a receiver gave a medium back.
+// What a drag source offers: a file list, text in ANSI, in Unicode, in both
+// or neither. It keeps its memory and counts how often a receiver gave a
+// medium back.
 class TestData : public IDataObject {
 public:
-    TestData(std::optional<std::vector<std::string>> files, std::optional<std::string> text)
-        : files(files ? makeFileList(*files) : nullptr), text(text ? makeText(*text) : nullptr) {}
+    TestData(std::optional<std::vector<std::string>> files, std::optional<std::string> text,
+             std::optional<std::wstring> unicode = std::nullopt)
+        : files(files ? makeFileList(*files) : nullptr), text(text ? makeText(*text) : nullptr),
+          unicode(unicode ? makeText(*unicode) : nullptr) {}
     virtual ~TestData() {
-        if (files != nullptr)
-            GlobalFree(files);
-        if (text != nullptr)
-            GlobalFree(text);
+        for (HGLOBAL memory : {files, text, unicode}) {
+            if (memory != nullptr)
+                GlobalFree(memory);
+        }
     }
     TestData(const TestData&) = delete;
     TestData& operator=(const TestData&) = delete;
@@ -81,9 +85,10 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
-        HGLOBAL offered = format->cfFormat == CF_HDROP  ? files
-                          : format->cfFormat == CF_TEXT ? text
-                                                        : nullptr;
+        HGLOBAL offered = format->cfFormat == CF_HDROP         ? files
+                          : format->cfFormat == CF_TEXT        ? text
+                          : format->cfFormat == CF_UNICODETEXT ? unicode
+                                                               : nullptr;
         if (offered == nullptr || (format->tymed & TYMED_HGLOBAL) == 0 ||
             format->dwAspect != DVASPECT_CONTENT)
             return DV_E_FORMATETC;
@@ -126,6 +131,7 @@ private:
 
     HGLOBAL files;
     HGLOBAL text;
+    HGLOBAL unicode;
     ReleaseToken token{*this};
 };
 
@@ -182,9 +188,14 @@ const std::string Sha1Hex = "a9993e364706816aba3e25717850c26c9cd0d89d";
 
 TEST_F(HashDragDropTest, DraggedTextIsJudgedByTheHexCheck) {
     struct Case {
-        std::string text;
+        std::string text; // offered as ANSI text
         bool accepted;
+        std::optional<std::wstring> unicode = std::nullopt; // offered beside it
     };
+    // Characters whose best-fit ANSI forms are hex digits.
+    const std::wstring bestFitHex = L"\xFF41\x0101\x03B1"
+                                    L"12";
+    const std::wstring fullwidthDigits = L"\xFF19\xFF10\xFF10\xFF11";
     const Case cases[] = {
         {Md5Hex, true},
         {"9001509", true}, // shorter: accepted, Compare stays off
@@ -195,11 +206,16 @@ TEST_F(HashDragDropTest, DraggedTextIsJudgedByTheHexCheck) {
         {Md5Hex + " ", false},
         {" " + Md5Hex, false},
         {"not a hash", false},
+        {"aaa12", false, bestFitHex},
+        {"9001", false, fullwidthDigits},
+        {"9001509", true, L"9001509"},
+        {Md5Hex, true, std::wstring(Md5Hex.begin(), Md5Hex.end())},
+        {"aaa12", true}, // ANSI text alone is judged by its bytes
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE('"' + c.text + '"');
+        SCOPED_TRACE('"' + c.text + '"' + (c.unicode ? " beside Unicode text" : ""));
         SetWindowTextA(field, "before");
-        const Drag result = drag(TestData(std::nullopt, c.text));
+        const Drag result = drag(TestData(std::nullopt, c.text, c.unicode));
         const DWORD effect = c.accepted ? DROPEFFECT_COPY : DROPEFFECT_NONE;
         EXPECT_EQ(result.entered, effect);
         EXPECT_EQ(result.over, effect);
