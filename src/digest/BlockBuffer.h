@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -7,16 +8,18 @@
 
 namespace kelvane {
 
-// The buffering that MD5 and RIPEMD-160 share: 64-byte blocks, of which
-// `pending` bytes wait in `buffer`; `compress(data, blocks)` absorbs whole
-// blocks into the chaining value.
-template <class Compress>
-void absorbBlocks(unsigned char (&buffer)[64], unsigned pending, const unsigned char* data,
+// The absorbing step of every block digest: `pending` bytes wait in the
+// block buffer; it is topped up and compressed once full, further whole
+// blocks are compressed straight from data, and the rest is kept. The state
+// after it is the same as after filling and compressing the buffer block by
+// block. `compress(data, blocks)` absorbs whole blocks into the chaining value.
+template <std::size_t BlockSize, class Compress>
+void absorbBlocks(unsigned char (&buffer)[BlockSize], unsigned pending, const unsigned char* data,
                   unsigned length, Compress compress) {
     if (length == 0)
         return; // data may be null, and memcpy from null is undefined even for 0 bytes
     if (pending != 0) {
-        const unsigned room = 64 - pending;
+        const unsigned room = BlockSize - pending;
         if (length < room) {
             std::memcpy(buffer + pending, data, length);
             return;
@@ -26,8 +29,8 @@ void absorbBlocks(unsigned char (&buffer)[64], unsigned pending, const unsigned 
         data += room;
         length -= room;
     }
-    compress(data, length / 64);
-    std::memcpy(buffer, data + (length & ~63u), length % 64);
+    compress(data, length / BlockSize);
+    std::memcpy(buffer, data + length / BlockSize * BlockSize, length % BlockSize);
 }
 
 // Ends the message: 0x80, zeros, and the 64-bit bit count (given as its two

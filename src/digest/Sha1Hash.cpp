@@ -1,5 +1,7 @@
 #include "Sha1Hash.h"
 
+#include "BlockBuffer.h"
+
 #include <cstring>
 
 namespace kelvane {
@@ -26,7 +28,10 @@ void Sha1Hash::doUpdate(const char* data, unsigned length) {
     const std::uint32_t bits = length << 3;
     bitCount[0] += bits;
     bitCount[1] += (length >> 29) + (bitCount[0] < bits ? 1 : 0);
-    sha::absorbBlocks<64>(hashValue, block, blockFill, data, length, compress);
+    absorbBlocks(block, blockFill, reinterpret_cast<const unsigned char*>(data), length,
+                 [this](const unsigned char* blocks, std::size_t count) {
+                     compress(hashValue, blocks, count);
+                 });
     blockFill = static_cast<std::uint16_t>((blockFill + length) % 64);
 }
 

@@ -1,5 +1,7 @@
 #include "Sha256Hash.h"
 
+#include "BlockBuffer.h"
+
 #include <cstring>
 
 namespace kelvane {
@@ -22,7 +24,10 @@ void Sha256Hash::doUpdate(const char* data, unsigned length) {
     byteCount[0] += length;
     if (byteCount[0] < length)
         ++byteCount[1];
-    sha::absorbBlocks<64>(hashValue, block, pending, data, length, compress);
+    absorbBlocks(block, pending, reinterpret_cast<const unsigned char*>(data), length,
+                 [this](const unsigned char* blocks, std::size_t count) {
+                     compress(hashValue, blocks, count);
+                 });
 }
 
 unsigned char* Sha256Hash::doFinal() {

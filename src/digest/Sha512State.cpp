@@ -1,5 +1,7 @@
 #include "Sha512State.h"
 
+#include "BlockBuffer.h"
+
 #include <cstring>
 
 namespace kelvane {
@@ -17,7 +19,10 @@ void Sha512State::absorb(const char* data, unsigned length) {
     bool carry = byteCount[0] < length;
     for (int i = 1; carry && i < 4; ++i)
         carry = ++byteCount[i] == 0;
-    sha::absorbBlocks<128>(hashValue, block, pending, data, length, compress);
+    absorbBlocks(block, pending, reinterpret_cast<const unsigned char*>(data), length,
+                 [this](const unsigned char* blocks, std::size_t count) {
+                     compress(hashValue, blocks, count);
+                 });
 }
 
 void Sha512State::finish(unsigned char* out, int words) {

@@ -67,31 +67,6 @@ void sha256BlocksShaNi(std::uint32_t* hash, const unsigned char* data, std::size
 void sha512BlocksAvx2(std::uint64_t* hash, const unsigned char* data, std::size_t blocks);
 #endif
 
-// The absorbing step of all four digests: tops up the block buffer, which
-// holds `pending` bytes, compresses it once full, compresses the further whole
-// blocks straight from data and keeps the rest in the buffer. The state after
-// it is the same as after filling and compressing the buffer block by block.
-template <std::size_t BlockSize, class Word>
-void absorbBlocks(Word* hash, unsigned char* block, unsigned pending, const char* data,
-                  unsigned length, void (*compress)(Word*, const unsigned char*, std::size_t)) {
-    if (length == 0)
-        return; // data may be null, which memcpy does not allow
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
-    if (pending != 0) {
-        const unsigned room = BlockSize - pending;
-        if (length < room) {
-            std::memcpy(block + pending, in, length);
-            return;
-        }
-        std::memcpy(block + pending, in, room);
-        compress(hash, block, 1);
-        in += room;
-        length -= room;
-    }
-    compress(hash, in, length / BlockSize);
-    std::memcpy(block, in + length / BlockSize * BlockSize, length % BlockSize);
-}
-
 // The fastest variant that a processor with these features runs.
 Sha1Blocks sha1BlocksFor(const CpuFeatures& features);
 Sha256Blocks sha256BlocksFor(const CpuFeatures& features);
