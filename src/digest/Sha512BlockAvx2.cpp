@@ -33,19 +33,17 @@ AVX2_BMI2 inline __m256i smallSigma1(__m256i x) {
 
 // Two blocks at once: each 128-bit lane of a schedule register holds two
 // consecutive words W[2k], W[2k+1], of the first block in the low lane and of
-// the second in the high one. K + W goes to kw[0] and kw[1]; the rounds read
-// it from there.
+// the second in the high one. K + W goes to kw[4k..4k+3] in the same order,
+// one store per pair; the rounds read it from there.
 struct Schedule {
     __m256i x[8]; // pairs k - 8 to k - 1, pair k - 8 + i in x[i]
-    std::uint64_t* kw[2];
+    std::uint64_t* kw;
 };
 
 AVX2_BMI2 inline void store(Schedule& s, int k, __m256i words) {
     const __m256i k2 = _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(sha512RoundConstants + 2 * k)));
-    const __m256i kw = _mm256_add_epi64(words, k2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.kw[0] + 2 * k), _mm256_castsi256_si128(kw));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.kw[1] + 2 * k), _mm256_extracti128_si256(kw, 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.kw + 4 * k), _mm256_add_epi64(words, k2));
 }
 
 // Pairs 0 to 7: the message words.
@@ -97,19 +95,35 @@ AVX2_BMI2 inline void rounds2(Sha512Working& w, Schedule& s, const std::uint64_t
         nextFinish<I>(s, k, start);
 }
 
-// Sixteen rounds of the first block from kw[0][t] on, with pairs k to k + 7
+// Sixteen rounds of the first block from round t on, with pairs k to k + 7
 // of the schedule (k = t / 2 + 8) among them.
 AVX2_BMI2 inline void rounds16(Sha512Working& w, Schedule& s, int t, bool schedule) {
-    const std::uint64_t* kw = s.kw[0] + t;
+    const std::uint64_t* kw = s.kw + 2 * t;
     const int k = t / 2 + 8;
     rounds2<0, 0>(w, s, kw, k, schedule);
-    rounds2<2, 1>(w, s, kw + 2, k + 1, schedule);
-    rounds2<4, 2>(w, s, kw + 4, k + 2, schedule);
-    rounds2<6, 3>(w, s, kw + 6, k + 3, schedule);
-    rounds2<0, 4>(w, s, kw + 8, k + 4, schedule);
-    rounds2<2, 5>(w, s, kw + 10, k + 5, schedule);
-    rounds2<4, 6>(w, s, kw + 12, k + 6, schedule);
-    rounds2<6, 7>(w, s, kw + 14, k + 7, schedule);
+    rounds2<2, 1>(w, s, kw + 4, k + 1, schedule);
+    rounds2<4, 2>(w, s, kw + 8, k + 2, schedule);
+    rounds2<6, 3>(w, s, kw + 12, k + 3, schedule);
+    rounds2<0, 4>(w, s, kw + 16, k + 4, schedule);
+    rounds2<2, 5>(w, s, kw + 20, k + 5, schedule);
+    rounds2<4, 6>(w, s, kw + 24, k + 6, schedule);
+    rounds2<6, 7>(w, s, kw + 28, k + 7, schedule);
+}
+
+// The second block's eighty rounds, from the high lanes of the prepared words.
+AVX2_BMI2 inline void secondRounds(std::uint64_t* hash, const std::uint64_t* kw) {
+    Sha512Working w = sha512Start(hash);
+    for (int t = 0; t < 80; t += 8, kw += 16) {
+        round<0>(w, kw[2]);
+        round<1>(w, kw[3]);
+        round<2>(w, kw[6]);
+        round<3>(w, kw[7]);
+        round<4>(w, kw[10]);
+        round<5>(w, kw[11]);
+        round<6>(w, kw[14]);
+        round<7>(w, kw[15]);
+    }
+    sha512End(hash, w);
 }
 
 } // namespace
@@ -119,10 +133,9 @@ AVX2_BMI2 inline void rounds16(Sha512Working& w, Schedule& s, int t, bool schedu
 // second block's rounds then only read their words.
 AVX2_BMI2 void sha512BlocksAvx2(std::uint64_t* hash, const unsigned char* data,
                                 std::size_t blocks) {
-    std::uint64_t kw[2][80];
+    alignas(32) std::uint64_t kw[160];
     Schedule s;
-    s.kw[0] = kw[0];
-    s.kw[1] = kw[1];
+    s.kw = kw;
     while (blocks != 0) {
         // A lone last block is scheduled twice and its copy left unused.
         const bool pair = blocks >= 2;
@@ -133,7 +146,7 @@ AVX2_BMI2 void sha512BlocksAvx2(std::uint64_t* hash, const unsigned char* data,
         rounds16(w, s, 64, false);
         sha512End(hash, w);
         if (pair)
-            sha512Rounds(hash, kw[1]);
+            secondRounds(hash, kw);
         const std::size_t done = pair ? 2 : 1;
         blocks -= done;
         data += 128 * done;
