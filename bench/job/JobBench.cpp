@@ -1,5 +1,5 @@
 // Times whole hashing jobs over one file, as the program runs them: the
-// worker and the user-interface thread on the first processor, the modal
+// user-interface thread on the first processor, the worker free, the modal
 // progress dialog in between. Rates are in MB/s (10^6 bytes per second).
 //
 //   job_bench FILE            for each digest: "job <name> <MB/s>", the
@@ -108,7 +108,7 @@ double digestRate(unsigned id) {
 
 // Plain reads of the whole file in blocks of the job's read size.
 double readRate(const std::string& path) {
-    std::vector<char> buffer(kelvane::ReadBlockSize);
+    std::vector<char> buffer(std::size_t{1} << 20);
     double best = 0;
     for (int run = 0; run < Runs; ++run) {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -2,6 +2,7 @@
 
 #include "Handles.h"
 #include "ProgressDialog.h"
+#include "ReadAhead.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -9,7 +10,6 @@
 #include <process.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -32,6 +32,8 @@ HashThread::~HashThread() = default;
 Hash* HashThread::run() {
     // Cleared first: the run time's own allocation can fail without setting it.
     SetLastError(ERROR_SUCCESS);
+    // Not bound to a processor: on the user-interface thread's, the worker
+    // would wait for every drawing of the bar.
     thread = reinterpret_cast<HANDLE>(
         _beginthreadex(nullptr, 0, &HashThread::threadProc, this, CREATE_SUSPENDED, nullptr));
     if (!thread) {
@@ -39,7 +41,6 @@ Hash* HashThread::run() {
         showWarning(error != ERROR_SUCCESS ? error : ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    SetThreadAffinityMask(thread, 1);
 
     INT_PTR code = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), owner,
                                    progressDialogProc, reinterpret_cast<LPARAM>(this));
@@ -92,6 +93,7 @@ int HashThread::work() {
     shownPosition = 0;
     reportProgress();
     const int code = hashSource();
+    readAhead.reset();
     readBuffer.reset();
     readCapacity = 0;
     return code;
@@ -126,7 +128,7 @@ bool HashThread::reserveReadBuffer(std::size_t capacity) {
 
 void HashThread::reportProgress() {
     SendMessageA(dialog, WM_HASH_PROGRESS, 0, 0);
-    // The user-interface thread shares this processor: let it draw the bar.
+    // Should the user-interface thread share this processor, it draws the bar now.
     Sleep(0);
 }
 
@@ -185,39 +187,57 @@ int HashThread::feedFile(const std::string& path, bool sizeIsTotal) {
 int HashThread::feedOpenFile(HANDLE file, std::uint64_t size) {
     if (size == 0)
         return JobComplete;
-    const std::size_t capacity =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, ReadBlockSize));
-    if (!reserveReadBuffer(capacity)) {
+    const DWORD block = static_cast<DWORD>(std::min<std::uint64_t>(size, ReadBlockSize));
+    // A file of more than one block is read a block ahead into the buffer's
+    // other half; without the thread it is read in place, block by block.
+    const bool ahead = size > block && startReadAhead();
+    if (!reserveReadBuffer(ahead ? 2 * std::size_t{block} : block)) {
         showWarning(ERROR_NOT_ENOUGH_MEMORY);
         return JobFailed;
     }
-    char* const buffer = readBuffer.get();
-    std::uint64_t readBytes = 0;
-    std::size_t held = 0; // read but not yet fed, at the buffer's start
-    while (readBytes < size) {
-        const DWORD wanted =
-            static_cast<DWORD>(std::min<std::uint64_t>(capacity - held, size - readBytes));
-        DWORD got = 0;
-        if (!ReadFile(file, buffer + held, wanted, &got, nullptr)) {
-            showWarning(GetLastError());
+    char* const halves[2] = {readBuffer.get(), readBuffer.get() + (ahead ? block : 0)};
+    std::uint64_t asked = 0; // bytes of the file that reads have been begun for
+    const auto nextLength = [&] {
+        const DWORD length = static_cast<DWORD>(std::min<std::uint64_t>(block, size - asked));
+        asked += length;
+        return length;
+    };
+    if (ahead)
+        readAhead->begin(file, halves[0], nextLength());
+    // Every block but the last is a whole number of chunks, so chunks start at
+    // multiples of ChunkSize from the start of the file.
+    for (int current = 0;; current ^= 1) {
+        const ReadBlock read =
+            ahead ? readAhead->wait() : readBlock(file, halves[current], nextLength());
+        const bool more = asked < size;
+        if (read.error != ERROR_SUCCESS) {
+            reportReadError(read.error);
             return JobFailed;
         }
-        if (got == 0) {
-            // The file ended before its size at opening: no digest of a part of it.
-            showErrorBox(loadString(IDS_FILE_NOT_READ), loadString(IDS_WARNING));
+        if (ahead && more)
+            readAhead->begin(file, halves[current ^ 1], nextLength());
+        if (feedChunks(halves[current], read.bytes)) {
+            if (ahead)
+                readAhead->wait(); // the block in flight still writes into the buffer
             return JobFailed;
         }
-        readBytes += got;
-        held += got;
-        // Only whole chunks until the end, so that chunks start at multiples of
-        // ChunkSize from the start of the file however the reads fall.
-        const std::size_t ready = readBytes == size ? held : held - held % ChunkSize;
-        if (feedChunks(buffer, ready))
-            return JobFailed;
-        held -= ready;
-        std::memmove(buffer, buffer + ready, held);
+        if (!more)
+            return JobComplete;
     }
-    return JobComplete;
+}
+
+bool HashThread::startReadAhead() {
+    if (!readAhead)
+        readAhead.reset(new (std::nothrow) ReadAhead);
+    return readAhead && readAhead->start();
+}
+
+void HashThread::reportReadError(DWORD error) {
+    if (error == ERROR_HANDLE_EOF)
+        // The file ended before its size at opening: no digest of a part of it.
+        showErrorBox(loadString(IDS_FILE_NOT_READ), loadString(IDS_WARNING));
+    else
+        showWarning(error);
 }
 
 INT_PTR HashThread::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -233,10 +253,14 @@ INT_PTR HashThread::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             cancel();
         }
         break;
-    case WM_HASH_PROGRESS:
-        SendDlgItemMessageA(dialog, IDC_PROGRESS, PBM_SETPOS,
-                            static_cast<WPARAM>(progressPosition(processedBytes, totalBytes)), 0);
+    case WM_HASH_PROGRESS: {
+        const int position = progressPosition(processedBytes, totalBytes);
+        // The worker waits only for the counts to be read, not for the bar to
+        // be drawn, which the bar may do at once and slowly.
+        ReplyMessage(0);
+        SendDlgItemMessageA(dialog, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
         break;
+    }
     case WM_HASH_DONE:
         // The worker posted its last message; after its end result is ours to read.
         WaitForSingleObject(thread, INFINITE);

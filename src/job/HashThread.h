@@ -26,9 +26,11 @@ constexpr int JobFailed = 1; // cancelled, or failed after reporting why
 
 // Every chunk fed into the digest is this long, but the last of a string or file.
 constexpr unsigned ChunkSize = 4096;
-// Files are read in blocks of up to this many bytes, then fed chunk by chunk.
-constexpr std::size_t ReadBlockSize = 1 << 20;
+// Files are read in blocks of up to this many bytes, then fed chunk by chunk;
+// the job's read buffer holds two.
+constexpr std::size_t ReadBlockSize = 1 << 19;
 
+class ReadAhead;
 class WayDown;
 
 // One hashing job: feeds a string, a file or a directory into one digest
@@ -85,6 +87,8 @@ private:
     // sizeIsTotal that size is the job's total.
     int feedFile(const std::string& path, bool sizeIsTotal);
     int feedOpenFile(HANDLE file, std::uint64_t size);
+    bool startReadAhead();
+    void reportReadError(DWORD error);
 
     // The job's one read buffer, kept from file to file: a fresh block of
     // this size costs a page fault per page on its first read, more than
@@ -94,6 +98,9 @@ private:
     int shownPosition; // the bar's position in the worker's last WM_HASH_PROGRESS
     std::unique_ptr<char[]> readBuffer;
     std::size_t readCapacity;
+    // The job's read-ahead thread, made for its first file of more than one
+    // block and ended with the job.
+    std::unique_ptr<ReadAhead> readAhead;
 };
 
 } // namespace kelvane

@@ -244,15 +244,16 @@ TEST(HashJobFailure, FileThatAnotherProcessHoldsWithoutReadSharing) {
 
 TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
     TempDirectory temp;
-    const std::string path = temp.make("shrinking.bin", patternBytes(3 * ReadBlockSize));
+    const std::string path = temp.make("shrinking.bin", patternBytes(4 * ReadBlockSize));
     ProgressWatcher watcher([&](HWND, int position) {
         if (position != 1)
             return;
-        // Leaves the second read a few bytes that are no whole chunk, the third none.
+        // While the first block is fed and the second may be read ahead: leaves
+        // the third a few bytes that are no whole chunk, then nothing.
         HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
         LARGE_INTEGER end;
-        end.QuadPart = ReadBlockSize + 100;
+        end.QuadPart = 2 * ReadBlockSize + 100;
         EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
         EXPECT_TRUE(SetEndOfFile(file));
         CloseHandle(file);
@@ -260,7 +261,7 @@ TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
     MessageBoxCatcher boxes;
     JobOutcome outcome = runJob(makeRequest(SourceFile, path));
     EXPECT_EQ(outcome.hash, nullptr);
-    EXPECT_EQ(outcome.processedBytes, ReadBlockSize);
+    EXPECT_EQ(outcome.processedBytes, 2 * ReadBlockSize);
     expectOneErrorBox(boxes, "The file could not be read to its end");
 }
 

@@ -44,28 +44,40 @@ ProgressWatcher* activeWatcher = nullptr;
 
 ProgressWatcher::ProgressWatcher(Action onProgress)
     : onProgress(std::move(onProgress)),
-      hook(SetWindowsHookExA(WH_CALLWNDPROCRET, hookProc, nullptr, GetCurrentThreadId())) {
-    EXPECT_NE(hook, nullptr);
+      before(SetWindowsHookExA(WH_CALLWNDPROC, beforeProc, nullptr, GetCurrentThreadId())),
+      after(SetWindowsHookExA(WH_CALLWNDPROCRET, afterProc, nullptr, GetCurrentThreadId())) {
+    EXPECT_NE(before, nullptr);
+    EXPECT_NE(after, nullptr);
     activeWatcher = this;
 }
 
 ProgressWatcher::~ProgressWatcher() {
     activeWatcher = nullptr;
-    UnhookWindowsHookEx(hook);
+    UnhookWindowsHookEx(after);
+    UnhookWindowsHookEx(before);
 }
 
-LRESULT CALLBACK ProgressWatcher::hookProc(int code, WPARAM wParam, LPARAM lParam) {
+// Before the dialog handles the message, so the worker still waits for the reply.
+LRESULT CALLBACK ProgressWatcher::beforeProc(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && activeWatcher && activeWatcher->onProgress &&
+        sent->message == WM_HASH_PROGRESS) {
+        const auto found = progressWindows().find(sent->hwnd);
+        if (found != progressWindows().end())
+            activeWatcher->onProgress(sent->hwnd, progressPosition(found->second->processedBytes,
+                                                                   found->second->totalBytes));
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK ProgressWatcher::afterProc(int code, WPARAM wParam, LPARAM lParam) {
     const CWPRETSTRUCT* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && activeWatcher && sent->message == WM_ENABLE && !sent->wParam &&
         GetDlgCtrlID(sent->hwnd) == IDCANCEL)
         activeWatcher->cancelDisabled = true;
-    if (code == HC_ACTION && activeWatcher && sent->message == WM_HASH_PROGRESS) {
-        const int position =
-            static_cast<int>(SendDlgItemMessageA(sent->hwnd, IDC_PROGRESS, PBM_GETPOS, 0, 0));
-        activeWatcher->positions.push_back(position);
-        if (activeWatcher->onProgress)
-            activeWatcher->onProgress(sent->hwnd, position);
-    }
+    if (code == HC_ACTION && activeWatcher && sent->message == WM_HASH_PROGRESS)
+        activeWatcher->positions.push_back(
+            static_cast<int>(SendDlgItemMessageA(sent->hwnd, IDC_PROGRESS, PBM_GETPOS, 0, 0)));
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 

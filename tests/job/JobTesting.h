@@ -56,9 +56,10 @@ struct JobOutcome {
 JobOutcome runJob(const HashRequest& request, HWND owner = nullptr);
 
 // While it exists, records the position of the progress bar after each
-// WM_HASH_PROGRESS that a progress dialog of this thread handles, and calls
-// onProgress (if any) at that moment, while the worker waits for the reply;
-// and notes when the dialog disables its Cancel button.
+// WM_HASH_PROGRESS that a progress dialog of this thread handles; calls
+// onProgress (if any) with the position the message brings just before the
+// dialog handles it, while the worker waits for the reply; and notes when
+// the dialog disables its Cancel button.
 class ProgressWatcher {
 public:
     using Action = std::function<void(HWND dialog, int position)>;
@@ -72,10 +73,12 @@ public:
     bool cancelDisabled = false; // the dialog disabled its Cancel button: it took the command
 
 private:
-    static LRESULT CALLBACK hookProc(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK beforeProc(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK afterProc(int code, WPARAM wParam, LPARAM lParam);
 
     Action onProgress;
-    HHOOK hook;
+    HHOOK before;
+    HHOOK after;
 };
 
 // 0 to 100: what the bar shows when every chunk is less than 1 % of the source.
