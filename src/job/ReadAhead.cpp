@@ -6,9 +6,12 @@ namespace kelvane {
 
 namespace {
 
-// Waking a thread that sleeps costs tens of microseconds, as long as reading
-// a block, so each side first spins about that long for the other's step.
-constexpr double SpinSeconds = 200e-6;
+// Waking a thread that sleeps costs tens of microseconds, as much as reading
+// a block, so each side first spins a while for the other's step: the worker
+// about as long as a block takes to read, the reader only for the moment in
+// which the worker, given a block, begins the next.
+constexpr double WorkerSpinSeconds = 200e-6;
+constexpr double ReaderSpinSeconds = 20e-6;
 
 double secondsNow() {
     LARGE_INTEGER frequency, now;
@@ -60,7 +63,7 @@ void ReadAhead::begin(HANDLE blockFile, char* blockInto, DWORD blockLength) {
 }
 
 ReadBlock ReadAhead::wait() {
-    awaitChange(State::Reading);
+    awaitChange(State::Reading, State::Reading, WorkerSpinSeconds);
     const ReadBlock read = state == State::Read ? block : ReadBlock{};
     state = State::Idle;
     ReleaseSRWLockExclusive(&lock);
@@ -74,7 +77,7 @@ unsigned __stdcall ReadAhead::threadProc(void* reader) {
 
 void ReadAhead::serve() {
     for (;;) {
-        awaitChange(State::Idle, State::Read);
+        awaitChange(State::Idle, State::Read, ReaderSpinSeconds);
         const State next = state;
         ReleaseSRWLockExclusive(&lock);
         if (next == State::Ending)
@@ -84,16 +87,12 @@ void ReadAhead::serve() {
     }
 }
 
-void ReadAhead::awaitChange(State from) {
-    awaitChange(from, from);
-}
-
-void ReadAhead::awaitChange(State from, State alsoFrom) {
+void ReadAhead::awaitChange(State from, State alsoFrom, double spinSeconds) {
     const auto waiting = [&] {
         const State now = state.load(std::memory_order_acquire);
         return now == from || now == alsoFrom;
     };
-    const double until = secondsNow() + SpinSeconds;
+    const double until = secondsNow() + spinSeconds;
     while (waiting() && secondsNow() < until)
         YieldProcessor();
     AcquireSRWLockExclusive(&lock);

@@ -39,10 +39,9 @@ private:
 
     static unsigned __stdcall threadProc(void* reader);
     void serve();
-    // Spins a while for the state to leave `from`, then sleeps on the lock
-    // until it does; returns with the lock held.
-    void awaitChange(State from);
-    void awaitChange(State from, State alsoFrom);
+    // Spins up to spinSeconds for the state to become neither `from` nor
+    // alsoFrom, then sleeps on the lock until it does; returns with the lock held.
+    void awaitChange(State from, State alsoFrom, double spinSeconds);
     void setState(State next);
 
     SRWLOCK lock = SRWLOCK_INIT;
