@@ -15,6 +15,8 @@
 
 namespace kelvane {
 
+static_assert(ReadBlockSize * ReadAhead::Depth <= 1 << 20, "the read buffer stays within 1 MiB");
+
 namespace {
 
 void showWarning(DWORD error) {
@@ -188,41 +190,51 @@ int HashThread::feedOpenFile(HANDLE file, std::uint64_t size) {
     if (size == 0)
         return JobComplete;
     const DWORD block = static_cast<DWORD>(std::min<std::uint64_t>(size, ReadBlockSize));
-    // A file of more than one block is read a block ahead into the buffer's
-    // other half; without the thread it is read in place, block by block.
-    const bool ahead = size > block && startReadAhead();
-    if (!reserveReadBuffer(ahead ? 2 * std::size_t{block} : block)) {
+    const std::uint64_t blocks = (size + block - 1) / block;
+    // A file of more than one block is read ahead into the buffer's other
+    // blocks; without the thread it is read in place, block by block.
+    const bool ahead = blocks > 1 && startReadAhead();
+    const unsigned slots =
+        ahead ? static_cast<unsigned>(std::min<std::uint64_t>(blocks, ReadAhead::Depth)) : 1;
+    if (!reserveReadBuffer(std::size_t{slots} * block)) {
         showWarning(ERROR_NOT_ENOUGH_MEMORY);
         return JobFailed;
     }
-    char* const halves[2] = {readBuffer.get(), readBuffer.get() + (ahead ? block : 0)};
+    // However the feed ends, no block stays in flight into the buffer or from the file.
+    const struct Settle {
+        ReadAhead* reader;
+        ~Settle() {
+            if (reader)
+                reader->settle();
+        }
+    } settle{ahead ? readAhead.get() : nullptr};
     std::uint64_t asked = 0; // bytes of the file that reads have been begun for
     const auto nextLength = [&] {
         const DWORD length = static_cast<DWORD>(std::min<std::uint64_t>(block, size - asked));
         asked += length;
         return length;
     };
+    const auto slot = [&](std::uint64_t index) {
+        return readBuffer.get() + static_cast<std::size_t>(index % slots) * block;
+    };
     if (ahead)
-        readAhead->begin(file, halves[0], nextLength());
+        for (unsigned index = 0; index < slots; ++index)
+            readAhead->begin(file, slot(index), nextLength());
     // Every block but the last is a whole number of chunks, so chunks start at
     // multiples of ChunkSize from the start of the file.
-    for (int current = 0;; current ^= 1) {
-        const ReadBlock read =
-            ahead ? readAhead->wait() : readBlock(file, halves[current], nextLength());
-        const bool more = asked < size;
+    for (std::uint64_t index = 0;; ++index) {
+        char* const into = slot(index);
+        const ReadBlock read = ahead ? readAhead->wait() : readBlock(file, into, nextLength());
         if (read.error != ERROR_SUCCESS) {
             reportReadError(read.error);
             return JobFailed;
         }
-        if (ahead && more)
-            readAhead->begin(file, halves[current ^ 1], nextLength());
-        if (feedChunks(halves[current], read.bytes)) {
-            if (ahead)
-                readAhead->wait(); // the block in flight still writes into the buffer
+        if (feedChunks(into, read.bytes))
             return JobFailed;
-        }
-        if (!more)
+        if (index + 1 == blocks)
             return JobComplete;
+        if (ahead && asked < size)
+            readAhead->begin(file, into, nextLength());
     }
 }
 

@@ -26,9 +26,9 @@ constexpr int JobFailed = 1; // cancelled, or failed after reporting why
 
 // Every chunk fed into the digest is this long, but the last of a string or file.
 constexpr unsigned ChunkSize = 4096;
-// Files are read in blocks of up to this many bytes, then fed chunk by chunk;
-// the job's read buffer holds two.
-constexpr std::size_t ReadBlockSize = 1 << 19;
+// Files are read in blocks of up to this many bytes, then fed chunk by chunk.
+// The job's read buffer holds up to four, as many as may be read ahead.
+constexpr std::size_t ReadBlockSize = 1 << 18;
 
 class ReadAhead;
 class WayDown;

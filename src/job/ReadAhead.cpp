@@ -42,8 +42,11 @@ ReadBlock readBlock(HANDLE file, char* into, DWORD length) {
 ReadAhead::~ReadAhead() {
     if (!thread)
         return;
-    wait();
-    setState(State::Ending);
+    settle();
+    AcquireSRWLockExclusive(&lock);
+    ending = true;
+    ReleaseSRWLockExclusive(&lock);
+    WakeAllConditionVariable(&changed);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
 }
@@ -55,19 +58,24 @@ bool ReadAhead::start() {
     return thread != nullptr;
 }
 
-void ReadAhead::begin(HANDLE blockFile, char* blockInto, DWORD blockLength) {
-    file = blockFile;
-    into = blockInto;
-    length = blockLength;
-    setState(State::Reading);
+void ReadAhead::begin(HANDLE file, char* into, DWORD length) {
+    Request& request = requests[begun % Depth];
+    request.file = file;
+    request.into = into;
+    request.length = length;
+    announce(begun);
 }
 
 ReadBlock ReadAhead::wait() {
-    awaitChange(State::Reading, State::Reading, WorkerSpinSeconds);
-    const ReadBlock read = state == State::Read ? block : ReadBlock{};
-    state = State::Idle;
-    ReleaseSRWLockExclusive(&lock);
-    return read;
+    if (taken == begun)
+        return ReadBlock{};
+    awaitChange([&] { return read.load(std::memory_order_acquire) != taken; }, WorkerSpinSeconds);
+    return requests[taken++ % Depth].block;
+}
+
+void ReadAhead::settle() {
+    while (taken != begun)
+        wait();
 }
 
 unsigned __stdcall ReadAhead::threadProc(void* reader) {
@@ -77,33 +85,31 @@ unsigned __stdcall ReadAhead::threadProc(void* reader) {
 
 void ReadAhead::serve() {
     for (;;) {
-        awaitChange(State::Idle, State::Read, ReaderSpinSeconds);
-        const State next = state;
-        ReleaseSRWLockExclusive(&lock);
-        if (next == State::Ending)
-            return;
-        block = readBlock(file, into, length);
-        setState(State::Read);
+        awaitChange([&] { return ending || begun.load(std::memory_order_acquire) != read; },
+                    ReaderSpinSeconds);
+        if (begun == read)
+            return; // ending, with nothing in flight
+        Request& request = requests[read % Depth];
+        request.block = readBlock(request.file, request.into, request.length);
+        announce(read);
     }
 }
 
-void ReadAhead::awaitChange(State from, State alsoFrom, double spinSeconds) {
-    const auto waiting = [&] {
-        const State now = state.load(std::memory_order_acquire);
-        return now == from || now == alsoFrom;
-    };
+template <class Ready> void ReadAhead::awaitChange(Ready ready, double spinSeconds) {
     const double until = secondsNow() + spinSeconds;
-    while (waiting() && secondsNow() < until)
+    while (!ready() && secondsNow() < until)
         YieldProcessor();
+    if (ready())
+        return;
     AcquireSRWLockExclusive(&lock);
-    while (waiting())
+    while (!ready())
         SleepConditionVariableSRW(&changed, &lock, INFINITE, 0);
+    ReleaseSRWLockExclusive(&lock);
 }
 
-// Under the lock, so that a side about to sleep cannot miss the change.
-void ReadAhead::setState(State next) {
+void ReadAhead::announce(std::atomic<unsigned>& count) {
     AcquireSRWLockExclusive(&lock);
-    state.store(next, std::memory_order_release);
+    count.fetch_add(1, std::memory_order_release);
     ReleaseSRWLockExclusive(&lock);
     WakeAllConditionVariable(&changed);
 }

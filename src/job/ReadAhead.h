@@ -16,42 +16,55 @@ struct ReadBlock {
 // Reads length bytes from the file's current position, in as many reads as it takes.
 ReadBlock readBlock(HANDLE file, char* into, DWORD length);
 
-// A thread of its own that reads the next block of a file while the worker
-// feeds the one before, so that copying a block in overlaps hashing the
-// last. One block is in flight at a time; wait() ends it, so its buffer and
-// file stay in use only until then.
+// A thread of its own that reads the next blocks of a file, in order, while
+// the worker feeds the ones before, so that copying blocks in overlaps
+// hashing and goes on while the worker waits for its progress reports. Up to
+// Depth blocks are in flight; each one's buffer and file stay in use until
+// wait() has returned it.
 class ReadAhead {
 public:
+    static constexpr unsigned Depth = 4;
+
     ReadAhead() = default;
-    ~ReadAhead(); // waits for a block in flight, then ends the thread
+    ~ReadAhead(); // waits for the blocks in flight, then ends the thread
 
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // False when the thread cannot be created; the caller then reads in place.
     bool start();
+    // Queues a block; at most Depth may be in flight.
     void begin(HANDLE file, char* into, DWORD length);
-    // The block begun last, once it is read; at once when none is in flight.
+    // The oldest block in flight, once it is read; at once when none is.
     ReadBlock wait();
+    // Waits for every block in flight and drops them.
+    void settle();
 
 private:
-    enum class State { Idle, Reading, Read, Ending };
+    struct Request {
+        HANDLE file = nullptr;
+        char* into = nullptr;
+        DWORD length = 0;
+        ReadBlock block;
+    };
 
     static unsigned __stdcall threadProc(void* reader);
     void serve();
-    // Spins up to spinSeconds for the state to become neither `from` nor
-    // alsoFrom, then sleeps on the lock until it does; returns with the lock held.
-    void awaitChange(State from, State alsoFrom, double spinSeconds);
-    void setState(State next);
+    // Spins up to spinSeconds for ready() to hold, then sleeps on the lock
+    // until it does.
+    template <class Ready> void awaitChange(Ready ready, double spinSeconds);
+    // Under the lock, so that a side about to sleep cannot miss the change.
+    void announce(std::atomic<unsigned>& count);
 
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
-    std::atomic<State> state{State::Idle};
     HANDLE thread = nullptr;
-    HANDLE file = nullptr;
-    char* into = nullptr;
-    DWORD length = 0;
-    ReadBlock block;
+    Request requests[Depth];
+    // Blocks begun and read since the start; the worker's own count of those taken.
+    std::atomic<unsigned> begun{0};
+    std::atomic<unsigned> read{0};
+    unsigned taken = 0;
+    std::atomic<bool> ending{false};
 };
 
 } // namespace kelvane

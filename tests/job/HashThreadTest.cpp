@@ -6,6 +6,7 @@
 
 #include "HashThread.h"
 #include "ProgressDialog.h"
+#include "ReadAhead.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -67,9 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FeedCase{SourceString, 3 * 4096 + 5, {0, 33, 66, 99, 100}},
                     FeedCase{SourceFile, 0, {0}}, FeedCase{SourceFile, 4095, {0, 100}},
                     FeedCase{SourceFile, 4096, {0, 100}}, FeedCase{SourceFile, 4097, {0, 99, 100}},
-                    // More than one read block, and a block that is not a whole number of
-                    // chunks: chunks still start at multiples of 4096 in the file.
-                    FeedCase{SourceFile, ReadBlockSize + 1, everyPosition()},
+                    // More than one read block, more than the buffer holds, and a block
+                    // that is not a whole number of chunks: chunks still start at
+                    // multiples of 4096 in the file.
+                    FeedCase{SourceFile, ReadAhead::Depth* ReadBlockSize + 1, everyPosition()},
                     FeedCase{SourceFile, 2 * ReadBlockSize + 5000, everyPosition()},
                     FeedCase{SourceFile, 10 << 20, everyPosition()}),
     [](const testing::TestParamInfo<FeedCase>& info) {
@@ -243,17 +245,19 @@ TEST(HashJobFailure, FileThatAnotherProcessHoldsWithoutReadSharing) {
 }
 
 TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
+    // While the first block is fed, all the blocks of the buffer may be read ahead.
+    const std::size_t aheadBytes = ReadAhead::Depth * ReadBlockSize;
     TempDirectory temp;
-    const std::string path = temp.make("shrinking.bin", patternBytes(4 * ReadBlockSize));
+    const std::string path =
+        temp.make("shrinking.bin", patternBytes(aheadBytes + 2 * ReadBlockSize));
     ProgressWatcher watcher([&](HWND, int position) {
         if (position != 1)
             return;
-        // While the first block is fed and the second may be read ahead: leaves
-        // the third a few bytes that are no whole chunk, then nothing.
+        // Leaves the next block after those a few bytes that are no whole chunk, then nothing.
         HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
         LARGE_INTEGER end;
-        end.QuadPart = 2 * ReadBlockSize + 100;
+        end.QuadPart = aheadBytes + 100;
         EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
         EXPECT_TRUE(SetEndOfFile(file));
         CloseHandle(file);
@@ -261,7 +265,7 @@ TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
     MessageBoxCatcher boxes;
     JobOutcome outcome = runJob(makeRequest(SourceFile, path));
     EXPECT_EQ(outcome.hash, nullptr);
-    EXPECT_EQ(outcome.processedBytes, 2 * ReadBlockSize);
+    EXPECT_EQ(outcome.processedBytes, aheadBytes);
     expectOneErrorBox(boxes, "The file could not be read to its end");
 }
 
