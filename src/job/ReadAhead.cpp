@@ -52,10 +52,17 @@ ReadAhead::~ReadAhead() {
 }
 
 bool ReadAhead::start() {
-    if (!thread)
+    if (!thread && canRunBeside())
         thread = reinterpret_cast<HANDLE>(
             _beginthreadex(nullptr, 0, &ReadAhead::threadProc, this, 0, nullptr));
     return thread != nullptr;
+}
+
+bool ReadAhead::canRunBeside() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        return false;
+    return (process & (process - 1)) != 0; // more than one processor
 }
 
 void ReadAhead::begin(HANDLE file, char* into, DWORD length) {

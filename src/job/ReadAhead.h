@@ -31,8 +31,11 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // False when the thread cannot be created; the caller then reads in place.
+    // False when the thread cannot be created, or could only take turns with
+    // the worker on one processor; the caller then reads in place.
     bool start();
+    // The process may run on more than one processor.
+    static bool canRunBeside();
     // Queues a block; at most Depth may be in flight.
     void begin(HANDLE file, char* into, DWORD length);
     // The oldest block in flight, once it is read; at once when none is.

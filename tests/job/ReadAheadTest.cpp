@@ -92,5 +92,19 @@ TEST_F(ReadAheadFile, EndingWaitsForTheBlocksInFlight) {
     EXPECT_TRUE(std::string(buffer.data(), buffer.size()) == content);
 }
 
+// On one processor the thread could only take turns with the worker, and its
+// waits would spin in the worker's time.
+TEST(ReadAhead, StartsOnlyWhenItCanRunBesideTheWorker) {
+    DWORD_PTR process = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+    if ((process & (process - 1)) == 0)
+        GTEST_SKIP() << "this machine offers the test one processor only";
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process & (~process + 1)));
+    const bool startedOnOne = ReadAhead().start();
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+    EXPECT_FALSE(startedOnOne);
+    EXPECT_TRUE(ReadAhead().start());
+}
+
 } // namespace
 } // namespace kelvane::test
