@@ -290,8 +290,11 @@ void pairWithNextSchedule(std::uint64_t* hash, const PairWords& kw, PairWords& n
         "vmovdqa %[byteSwap], %%ymm10\n\t"
         "vmovdqa %[rotate8], %%ymm11\n\t"
         "SHA512_LOAD_BLOCKS\n\t"
-        "SHA512_START %[hash]\n"
-        ".p2align 6\n"
+        "SHA512_START %[hash]\n\t"
+        // The loop starts on a page boundary, the padding jumped over: at some
+        // other addresses, a cache line apart, it ran up to 4 % slower.
+        "jmp 1f\n\t"
+        ".p2align 12\n"
         "1:\n\t"
         "SHA512_ROUNDS32_SCHEDULE %[store], %[constants]\n\t"
         "add $256, %%rsi\n\t"
