@@ -14,9 +14,12 @@
 // b ^ c of the round before (r13 and r14 swap roles each round) and rdi its
 // b & c; rsi points to the prepared words K[t] + W[t] that the rounds read.
 // The addresses that the schedule stores to and takes the round constants
-// from stay in memory, as the hash's does. ymm0..ymm7 are a ring of schedule
-// pairs, ymm8..ymm10 their scratch, ymm11 the byte shuffle of a rotate by 8.
-// Before the rounds start, r12, r13, rdi and r14 serve to load the message.
+// from stay in memory, as the hash's, the message's and the counts do: the
+// whole run of blocks is one assembly loop, so that the next pair's message is
+// loaded among rounds and only half of the first pair's schedule is made
+// before any rounds. ymm0..ymm7 are a ring of schedule pairs, ymm8..ymm10
+// their scratch, ymm11 the byte shuffle of a rotate by 8, ymm12 that of a
+// big-endian load.
 //
 // Each 128-bit lane of a schedule register holds two consecutive words W[2k],
 // W[2k+1], of the first block of a pair in the low lane and of the second in
@@ -110,10 +113,10 @@ __asm__(R"(
     vpsllq $45, \w2, %ymm10
     vpxor %ymm10, %ymm9, %ymm9
     vpsrlq $61, \w2, %ymm10
-    vpxor %ymm10, %ymm9, %ymm9
-    vpsllq $3, \w2, %ymm10
-    vpxor %ymm10, %ymm9, %ymm9
-    vpsrlq $6, \w2, %ymm10
+    vpsllq $3, \w2, %ymm8
+    vpxor %ymm8, %ymm10, %ymm10
+    vpsrlq $6, \w2, %ymm8
+    vpxor %ymm8, %ymm9, %ymm9
     vpxor %ymm10, %ymm9, %ymm9
     vpaddq %ymm9, \w16, \w16
     mov \constants, %r12
@@ -152,7 +155,7 @@ __asm__(R"(
     SHA512_ROUND \f, \g, \h, \a, \b, \c, \d, \e, 40+\kw(%rsi), %r12, %r14, %r13, %rdi
 .endm
 
-# Thirty-two rounds of one block and eight pairs of the next pair of blocks.
+# Thirty-two rounds of one block and eight pairs of the schedule.
 .macro SHA512_ROUNDS32_SCHEDULE store, constants
     SHA512_ROUNDS4_SCHEDULE %rax, %rbx, %rcx, %rdx, %r8, %r9, %r10, %r11, -128, 0, %ymm0, %ymm1, %ymm4, %ymm5, %ymm7, \store, \constants
     SHA512_ROUNDS4_SCHEDULE %r8, %r9, %r10, %r11, %rax, %rbx, %rcx, %rdx, -64, 1, %ymm1, %ymm2, %ymm5, %ymm6, %ymm0, \store, \constants
@@ -165,56 +168,107 @@ __asm__(R"(
     SHA512_ROUNDS4_SCHEDULE %r8, %r9, %r10, %r11, %rax, %rbx, %rcx, %rdx, 64, 7, %ymm7, %ymm0, %ymm3, %ymm4, %ymm6, \store, \constants
 .endm
 
-# Pair \k of the message words: 16 bytes of each block (r12: the first, r13:
-# the second) byte-swapped by ymm10, and K + W (constants at rdi) stored at r14.
-.macro SHA512_LOAD k, w
-    vmovdqu 16*\k(%r12), %xmm8
-    vinserti128 $1, 16*\k(%r13), %ymm8, %ymm8
-    vpshufb %ymm10, %ymm8, \w
-    vbroadcasti128 16*\k(%rdi), %ymm9
-    vpaddq \w, %ymm9, %ymm9
-    vmovdqa %ymm9, 32*\k(%r14)
+# \op applied to each hash word at r12 as source and its working variable as
+# destination, or (SHA512_TO_HASH) the other way round.
+.macro SHA512_FROM_HASH op
+    \op (%r12), %rax
+    \op 8(%r12), %rbx
+    \op 16(%r12), %rcx
+    \op 24(%r12), %rdx
+    \op 32(%r12), %r8
+    \op 40(%r12), %r9
+    \op 48(%r12), %r10
+    \op 56(%r12), %r11
 .endm
 
-.macro SHA512_LOAD_BLOCKS
-    SHA512_LOAD 0, %ymm0
-    SHA512_LOAD 1, %ymm1
-    SHA512_LOAD 2, %ymm2
-    SHA512_LOAD 3, %ymm3
-    SHA512_LOAD 4, %ymm4
-    SHA512_LOAD 5, %ymm5
-    SHA512_LOAD 6, %ymm6
-    SHA512_LOAD 7, %ymm7
+.macro SHA512_TO_HASH op
+    \op %rax, (%r12)
+    \op %rbx, 8(%r12)
+    \op %rcx, 16(%r12)
+    \op %rdx, 24(%r12)
+    \op %r8, 32(%r12)
+    \op %r9, 40(%r12)
+    \op %r10, 48(%r12)
+    \op %r11, 56(%r12)
 .endm
 
-# The working variables from the hash whose address is in \hash, b ^ c and
-# b & c.
-.macro SHA512_START hash
-    mov \hash, %r12
-    mov (%r12), %rax
-    mov 8(%r12), %rbx
-    mov 16(%r12), %rcx
-    mov 24(%r12), %rdx
-    mov 32(%r12), %r8
-    mov 40(%r12), %r9
-    mov 48(%r12), %r10
-    mov 56(%r12), %r11
+# b ^ c and b & c of the first round.
+.macro SHA512_START_MAJ
     mov %rbx, %r14
     xor %rcx, %r14
     mov %rbx, %rdi
     and %rcx, %rdi
 .endm
 
+# The working variables from the hash whose address is in \hash.
+.macro SHA512_START hash
+    mov \hash, %r12
+    SHA512_FROM_HASH mov
+    SHA512_START_MAJ
+.endm
+
+# The end of one block and the start of the next: the hash is taken into the
+# working variables and stored from them, so that the next block's first round
+# waits for no load of what was just stored.
+.macro SHA512_END_START hash
+    mov \hash, %r12
+    SHA512_FROM_HASH add
+    SHA512_TO_HASH mov
+    SHA512_START_MAJ
+.endm
+
+# Pair \k of the message words of the blocks whose addresses are in \first and
+# \second, byte-swapped by ymm12, into \w, and K + W stored at 32 * \k bytes
+# from the address in \dest; the constants are at the address in \constants.
+# Only r12 is used, so it fits between rounds.
+.macro SHA512_LOAD_PAIR k, w, first, second, constants, dest
+    mov \first, %r12
+    vmovdqu 16*\k(%r12), %xmm8
+    mov \second, %r12
+    vinserti128 $1, 16*\k(%r12), %ymm8, %ymm8
+    vpshufb %ymm12, %ymm8, \w
+    mov \constants, %r12
+    vbroadcasti128 16*\k(%r12), %ymm9
+    vpaddq \w, %ymm9, %ymm9
+    mov \dest, %r12
+    vmovdqa %ymm9, 32*\k(%r12)
+.endm
+
+.macro SHA512_LOAD_PAIRS first, second, constants, dest
+    SHA512_LOAD_PAIR 0, %ymm0, \first, \second, \constants, \dest
+    SHA512_LOAD_PAIR 1, %ymm1, \first, \second, \constants, \dest
+    SHA512_LOAD_PAIR 2, %ymm2, \first, \second, \constants, \dest
+    SHA512_LOAD_PAIR 3, %ymm3, \first, \second, \constants, \dest
+    SHA512_LOAD_PAIR 4, %ymm4, \first, \second, \constants, \dest
+    SHA512_LOAD_PAIR 5, %ymm5, \first, \second, \constants, \dest
+    SHA512_LOAD_PAIR 6, %ymm6, \first, \second, \constants, \dest
+    SHA512_LOAD_PAIR 7, %ymm7, \first, \second, \constants, \dest
+.endm
+
+# The last sixteen rounds of a pair's first block, where the vector units are
+# otherwise idle, with the message words of the next pair loaded among them.
+.macro SHA512_ROUNDS16_LOAD first, second, constants, dest
+    SHA512_ROUNDS2 %rax, %rbx, %rcx, %rdx, %r8, %r9, %r10, %r11, -128
+    SHA512_LOAD_PAIR 0, %ymm0, \first, \second, \constants, \dest
+    SHA512_ROUNDS2 %r10, %r11, %rax, %rbx, %rcx, %rdx, %r8, %r9, -96
+    SHA512_LOAD_PAIR 1, %ymm1, \first, \second, \constants, \dest
+    SHA512_ROUNDS2 %r8, %r9, %r10, %r11, %rax, %rbx, %rcx, %rdx, -64
+    SHA512_LOAD_PAIR 2, %ymm2, \first, \second, \constants, \dest
+    SHA512_ROUNDS2 %rcx, %rdx, %r8, %r9, %r10, %r11, %rax, %rbx, -32
+    SHA512_LOAD_PAIR 3, %ymm3, \first, \second, \constants, \dest
+    SHA512_ROUNDS2 %rax, %rbx, %rcx, %rdx, %r8, %r9, %r10, %r11, 0
+    SHA512_LOAD_PAIR 4, %ymm4, \first, \second, \constants, \dest
+    SHA512_ROUNDS2 %r10, %r11, %rax, %rbx, %rcx, %rdx, %r8, %r9, 32
+    SHA512_LOAD_PAIR 5, %ymm5, \first, \second, \constants, \dest
+    SHA512_ROUNDS2 %r8, %r9, %r10, %r11, %rax, %rbx, %rcx, %rdx, 64
+    SHA512_LOAD_PAIR 6, %ymm6, \first, \second, \constants, \dest
+    SHA512_ROUNDS2 %rcx, %rdx, %r8, %r9, %r10, %r11, %rax, %rbx, 96
+    SHA512_LOAD_PAIR 7, %ymm7, \first, \second, \constants, \dest
+.endm
+
 .macro SHA512_END hash
     mov \hash, %r12
-    add %rax, (%r12)
-    add %rbx, 8(%r12)
-    add %rcx, 16(%r12)
-    add %rdx, 24(%r12)
-    add %r8, 32(%r12)
-    add %r9, 40(%r12)
-    add %r10, 48(%r12)
-    add %r11, 56(%r12)
+    SHA512_TO_HASH add
 .endm
 )");
 
@@ -233,110 +287,126 @@ alignas(32) const unsigned char shuffles[2][32] = {
 // The prepared words of a pair of blocks: 80 rounds of 32 bytes.
 using PairWords = std::uint64_t[160];
 
-// Where the schedule stores pair 8 and on, and takes their constants from;
-// each turn of the ring moves both on by eight pairs. The store address is
-// 128 bytes ahead, as the macros expect.
-struct ScheduleCursor {
+// The pairs of blocks go through the schedule in halves: pairs 8 to 23 of the
+// words during the rounds of the pair before (its second block's), pairs 24 to
+// 39 during the pair's own first block, which needs them no sooner than 16
+// rounds after they are made. So every block has 16 pairs of the schedule
+// among its first 64 rounds, and only the first half of the first pair of a
+// run is made before any rounds.
+void pairs(std::uint64_t* hash, const unsigned char* data, std::size_t blocks) {
+    alignas(32) PairWords kw[2];
+    const unsigned char* first = data;
+    const unsigned char* second = blocks >= 2 ? data + 128 : data;
+    // Moved on to the pair after the first inside, where a lone block makes no
+    // pointer beyond the data.
+    const unsigned char* nextData = data;
+    // Blocks after the pair last loaded, so signed: a lone last block leaves -1.
+    std::ptrdiff_t toLoad = static_cast<std::ptrdiff_t>(blocks) - 2;
+    std::uint64_t* current = kw[0];
+    std::uint64_t* next = kw[1];
+    const std::uint64_t* roundConstants = sha512RoundConstants;
     std::uint64_t* store;
     const std::uint64_t* constants;
-};
-
-ScheduleCursor scheduleFrom(PairWords& kw) {
-    return {kw + 48, sha512RoundConstants + 16};
-}
-
-// The whole schedule of a pair of blocks, for the first pair of a run.
-__attribute__((noinline)) void schedulePair(PairWords& kw, const unsigned char* first,
-                                            const unsigned char* second) {
-    register const unsigned char* firstBlock asm("r12") = first;
-    register const unsigned char* secondBlock asm("r13") = second;
-    register const std::uint64_t* loadConstants asm("rdi") = sha512RoundConstants;
-    register std::uint64_t* words asm("r14") = kw;
-    ScheduleCursor cursor = scheduleFrom(kw);
-    int turns = 4;
-    __asm__ volatile("vmovdqa %[byteSwap], %%ymm10\n\t"
+    int quarters;
+    __asm__ volatile("addq $256, %[nextData]\n\t"
+                     "vmovdqa %[byteSwap], %%ymm12\n\t"
                      "vmovdqa %[rotate8], %%ymm11\n\t"
-                     "SHA512_LOAD_BLOCKS\n"
-                     ".p2align 6\n"
-                     "1:\n\t"
+                     "SHA512_LOAD_PAIRS %[first], %[second], %[roundConstants], %[current]\n\t"
+                     "mov %[current], %%r12\n\t"
+                     "add $384, %%r12\n\t"
+                     "mov %%r12, %[store]\n\t"
+                     "mov %[roundConstants], %%r12\n\t"
+                     "add $128, %%r12\n\t"
+                     "mov %%r12, %[constants]\n\t"
                      "SHA512_SCHEDULE8 %[store], %[constants]\n\t"
                      "addq $128, %[constants]\n\t"
                      "addq $256, %[store]\n\t"
-                     "decl %[turns]\n\t"
-                     "jnz 1b\n\t"
-                     "vzeroupper"
-                     : "+r"(firstBlock), "+r"(secondBlock), "+r"(loadConstants),
-                       "+r"(words), [store] "+m"(cursor.store), [constants] "+m"(cursor.constants),
-                       [turns] "+m"(turns)
-                     : [byteSwap] "m"(shuffles[0]), [rotate8] "m"(shuffles[1])
-                     : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
-                       "xmm9", "xmm10", "xmm11", "cc", "memory");
-}
-
-// The rounds of both blocks of a pair, and among them the schedule of the
-// next pair (whose blocks are first and second), so that vector and scalar
-// units work side by side all the way: eight pairs in every 32 rounds, over
-// the first 64 rounds of each block.
-void pairWithNextSchedule(std::uint64_t* hash, const PairWords& kw, PairWords& next,
-                          const unsigned char* first, const unsigned char* second) {
-    register const unsigned char* firstBlock asm("r12") = first;
-    register const unsigned char* secondBlock asm("r13") = second;
-    register const std::uint64_t* loadConstants asm("rdi") = sha512RoundConstants;
-    register std::uint64_t* nextWords asm("r14") = next;
-    register const std::uint64_t* words asm("rsi") = kw + 16;
-    ScheduleCursor cursor = scheduleFrom(next);
-    int quarters = 4;
-    __asm__ volatile(
-        "vmovdqa %[byteSwap], %%ymm10\n\t"
-        "vmovdqa %[rotate8], %%ymm11\n\t"
-        "SHA512_LOAD_BLOCKS\n\t"
-        "SHA512_START %[hash]\n\t"
-        // The loop starts on a page boundary, the padding jumped over: at some
-        // other addresses, a cache line apart, it ran up to 4 % slower.
-        "jmp 1f\n\t"
-        ".p2align 12\n"
-        "1:\n\t"
-        "SHA512_ROUNDS32_SCHEDULE %[store], %[constants]\n\t"
-        "add $256, %%rsi\n\t"
-        "addq $128, %[constants]\n\t"
-        "addq $256, %[store]\n\t"
-        "decl %[quarters]\n\t"
-        "testb $1, %[quarters]\n\t"
-        "jnz 1b\n\t"
-        "SHA512_ROUNDS16\n\t"
-        "SHA512_END %[hash]\n\t"
-        "cmpl $0, %[quarters]\n\t"
-        "je 2f\n\t"
-        // From the end of the first block's words to the start of the second's.
-        "sub $1008, %%rsi\n\t"
-        "SHA512_START %[hash]\n\t"
-        "jmp 1b\n"
-        "2:\n\t"
-        "vzeroupper"
-        : "+r"(firstBlock), "+r"(secondBlock), "+r"(loadConstants), "+r"(nextWords), "+r"(words),
-          [store] "+m"(cursor.store), [constants] "+m"(cursor.constants), [quarters] "+m"(quarters)
-        : [hash] "m"(hash), [byteSwap] "m"(shuffles[0]), [rotate8] "m"(shuffles[1])
-        : "rax", "rbx", "rcx", "rdx", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3",
-          "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "cc", "memory");
-}
-
-// Eighty rounds of one block from its prepared words, 32 bytes apart from kw.
-// Out of line, as the two calls would otherwise each get a copy of the rounds.
-__attribute__((noinline)) void blockRounds(std::uint64_t* hash, const std::uint64_t* kw) {
-    register const std::uint64_t* words asm("rsi") = kw + 16;
-    int sixteens = 5;
-    __asm__ volatile("SHA512_START %[hash]\n"
-                     ".p2align 6\n"
+                     "SHA512_SCHEDULE8 %[store], %[constants]\n\t"
+                     "SHA512_START %[hash]\n\t"
+                     "mov %[current], %%rsi\n\t"
+                     "add $128, %%rsi\n"
+                     // A pair's first block, its words up to pair 23 prepared.
+                     "3:\n\t"
+                     "mov %%rsi, %%r12\n\t"
+                     "add $768, %%r12\n\t"
+                     "mov %%r12, %[store]\n\t"
+                     "mov %[roundConstants], %%r12\n\t"
+                     "add $384, %%r12\n\t"
+                     "mov %%r12, %[constants]\n\t"
+                     "movl $4, %[quarters]\n\t"
+                     // The loop starts on a page boundary, the padding jumped over: at some
+                     // other addresses, a cache line apart, it ran up to 4 % slower.
+                     "jmp 1f\n\t"
+                     ".p2align 12\n"
                      "1:\n\t"
+                     "SHA512_ROUNDS32_SCHEDULE %[store], %[constants]\n\t"
+                     "add $256, %%rsi\n\t"
+                     "addq $128, %[constants]\n\t"
+                     "addq $256, %[store]\n\t"
+                     "decl %[quarters]\n\t"
+                     "testb $1, %[quarters]\n\t"
+                     "jnz 1b\n\t"
+                     "cmpl $0, %[quarters]\n\t"
+                     "je 2f\n\t"
+                     "cmpq $0, %[toLoad]\n\t"
+                     "jle 2f\n\t"
+                     // The end of the first block, with the next pair's message words
+                     // loaded among the rounds, then the second block with the first half
+                     // of that pair's schedule.
+                     "mov %[nextData], %%r12\n\t"
+                     "mov %%r12, %[first]\n\t"
+                     "lea 128(%%r12), %%r13\n\t"
+                     "cmpq $2, %[toLoad]\n\t"
+                     "cmovl %%r12, %%r13\n\t"
+                     "mov %%r13, %[second]\n\t"
+                     "addq $256, %[nextData]\n\t"
+                     "subq $2, %[toLoad]\n\t"
+                     "SHA512_ROUNDS16_LOAD %[first], %[second], %[roundConstants], %[next]\n\t"
+                     "SHA512_END_START %[hash]\n\t"
+                     // From the end of the first block's words to the start of the second's.
+                     "sub $1008, %%rsi\n\t"
+                     "mov %[next], %%r12\n\t"
+                     "add $384, %%r12\n\t"
+                     "mov %%r12, %[store]\n\t"
+                     "mov %[roundConstants], %%r12\n\t"
+                     "add $128, %%r12\n\t"
+                     "mov %%r12, %[constants]\n\t"
+                     "jmp 1b\n"
+                     "2:\n\t"
+                     "SHA512_ROUNDS16\n\t"
+                     "SHA512_END_START %[hash]\n\t"
+                     "cmpl $0, %[quarters]\n\t"
+                     "je 4f\n\t"
+                     "sub $1008, %%rsi\n\t"
+                     "cmpq $0, %[toLoad]\n\t"
+                     "jl 9f\n\t"
+                     "jmp 6f\n"
+                     "4:\n\t"
+                     "mov %[current], %%r12\n\t"
+                     "mov %[next], %%rsi\n\t"
+                     "mov %%r12, %[next]\n\t"
+                     "mov %%rsi, %[current]\n\t"
+                     "add $128, %%rsi\n\t"
+                     "jmp 3b\n"
+                     // The last pair's second block: rounds alone.
+                     "6:\n\t"
+                     "movl $5, %[quarters]\n"
+                     "7:\n\t"
                      "SHA512_ROUNDS16\n\t"
                      "add $256, %%rsi\n\t"
-                     "decl %[sixteens]\n\t"
-                     "jnz 1b\n\t"
-                     "SHA512_END %[hash]"
-                     : "+r"(words), [sixteens] "+m"(sixteens)
-                     : [hash] "m"(hash)
-                     : "rax", "rbx", "rcx", "rdx", "rdi", "r8", "r9", "r10", "r11", "r12", "r13",
-                       "r14", "cc", "memory");
+                     "decl %[quarters]\n\t"
+                     "jnz 7b\n\t"
+                     "SHA512_END %[hash]\n"
+                     "9:\n\t"
+                     "vzeroupper"
+                     : [first] "+m"(first), [second] "+m"(second), [nextData] "+m"(nextData),
+                       [toLoad] "+m"(toLoad), [current] "+m"(current), [next] "+m"(next),
+                       [store] "=m"(store), [constants] "=m"(constants), [quarters] "=m"(quarters)
+                     : [hash] "m"(hash), [roundConstants] "m"(roundConstants),
+                       [byteSwap] "m"(shuffles[0]), [rotate8] "m"(shuffles[1])
+                     : "rax", "rbx", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "r12",
+                       "r13", "r14", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
+                       "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "cc", "memory");
 }
 
 } // namespace
@@ -344,22 +414,8 @@ __attribute__((noinline)) void blockRounds(std::uint64_t* hash, const std::uint6
 // Blocks go in pairs, one in each 128-bit lane of the schedule; a lone last
 // block is scheduled twice and its copy left unused.
 void sha512BlocksAvx2(std::uint64_t* hash, const unsigned char* data, std::size_t blocks) {
-    if (blocks == 0)
-        return;
-    alignas(32) PairWords kw[2];
-    schedulePair(kw[0], data, blocks >= 2 ? data + 128 : data);
-    for (int current = 0;; current ^= 1) {
-        if (blocks <= 2) {
-            blockRounds(hash, kw[current]);
-            if (blocks == 2)
-                blockRounds(hash, kw[current] + 2);
-            return;
-        }
-        blocks -= 2;
-        data += 256;
-        pairWithNextSchedule(hash, kw[current], kw[current ^ 1], data,
-                             blocks >= 2 ? data + 128 : data);
-    }
+    if (blocks != 0)
+        pairs(hash, data, blocks);
 }
 
 } // namespace kelvane::sha
