@@ -106,9 +106,9 @@ double digestRate(unsigned id) {
     return best;
 }
 
-// Plain reads of the whole file in blocks of the job's read size.
+// Plain reads of the whole file in blocks of the job's whole read buffer.
 double readRate(const std::string& path) {
-    std::vector<char> buffer(std::size_t{1} << 20);
+    std::vector<char> buffer(kelvane::ReadBufferSize);
     double best = 0;
     for (int run = 0; run < Runs; ++run) {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

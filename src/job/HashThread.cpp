@@ -15,7 +15,7 @@
 
 namespace kelvane {
 
-static_assert(ReadBlockSize * ReadAhead::Depth <= 1 << 20, "the read buffer stays within 1 MiB");
+static_assert(ReadBlockSize * ReadAhead::Depth == ReadBufferSize, "the buffer holds the queue");
 
 namespace {
 

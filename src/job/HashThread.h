@@ -27,8 +27,9 @@ constexpr int JobFailed = 1; // cancelled, or failed after reporting why
 // Every chunk fed into the digest is this long, but the last of a string or file.
 constexpr unsigned ChunkSize = 4096;
 // Files are read in blocks of up to this many bytes, then fed chunk by chunk.
-// The job's read buffer holds up to four, as many as may be read ahead.
 constexpr std::size_t ReadBlockSize = 1 << 18;
+// The job's one read buffer: the blocks that may be read ahead of the one fed.
+constexpr std::size_t ReadBufferSize = 1 << 20;
 
 class ReadAhead;
 class WayDown;

@@ -13,11 +13,10 @@ namespace {
 constexpr double WorkerSpinSeconds = 200e-6;
 constexpr double ReaderSpinSeconds = 20e-6;
 
-double secondsNow() {
-    LARGE_INTEGER frequency, now;
-    QueryPerformanceFrequency(&frequency);
+LONGLONG ticksNow() {
+    LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return now.QuadPart;
 }
 
 } // namespace
@@ -103,8 +102,11 @@ void ReadAhead::serve() {
 }
 
 template <class Ready> void ReadAhead::awaitChange(Ready ready, double spinSeconds) {
-    const double until = secondsNow() + spinSeconds;
-    while (!ready() && secondsNow() < until)
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const LONGLONG until =
+        ticksNow() + static_cast<LONGLONG>(spinSeconds * static_cast<double>(frequency.QuadPart));
+    while (!ready() && ticksNow() < until)
         YieldProcessor();
     if (ready())
         return;

@@ -6,7 +6,6 @@
 
 #include "HashThread.h"
 #include "ProgressDialog.h"
-#include "ReadAhead.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -71,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // More than one read block, more than the buffer holds, and a block
                     // that is not a whole number of chunks: chunks still start at
                     // multiples of 4096 in the file.
-                    FeedCase{SourceFile, ReadAhead::Depth* ReadBlockSize + 1, everyPosition()},
+                    FeedCase{SourceFile, ReadBufferSize + 1, everyPosition()},
                     FeedCase{SourceFile, 2 * ReadBlockSize + 5000, everyPosition()},
                     FeedCase{SourceFile, 10 << 20, everyPosition()}),
     [](const testing::TestParamInfo<FeedCase>& info) {
@@ -245,11 +244,10 @@ TEST(HashJobFailure, FileThatAnotherProcessHoldsWithoutReadSharing) {
 }
 
 TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
-    // While the first block is fed, all the blocks of the buffer may be read ahead.
-    const std::size_t aheadBytes = ReadAhead::Depth * ReadBlockSize;
+    // While the first block is fed, the whole buffer may be read ahead.
     TempDirectory temp;
     const std::string path =
-        temp.make("shrinking.bin", patternBytes(aheadBytes + 2 * ReadBlockSize));
+        temp.make("shrinking.bin", patternBytes(ReadBufferSize + 2 * ReadBlockSize));
     ProgressWatcher watcher([&](HWND, int position) {
         if (position != 1)
             return;
@@ -257,7 +255,7 @@ TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
         LARGE_INTEGER end;
-        end.QuadPart = aheadBytes + 100;
+        end.QuadPart = ReadBufferSize + 100;
         EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
         EXPECT_TRUE(SetEndOfFile(file));
         CloseHandle(file);
@@ -265,7 +263,7 @@ TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
     MessageBoxCatcher boxes;
     JobOutcome outcome = runJob(makeRequest(SourceFile, path));
     EXPECT_EQ(outcome.hash, nullptr);
-    EXPECT_EQ(outcome.processedBytes, aheadBytes);
+    EXPECT_EQ(outcome.processedBytes, ReadBufferSize);
     expectOneErrorBox(boxes, "The file could not be read to its end");
 }
 
