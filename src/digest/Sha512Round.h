@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
-// The SHA-512 rounds, shared by the portable and the AVX2 compression. They
-// are always inlined, so that each caller compiles them for its own target:
-// inside the AVX2 function the rotates become BMI2 rorx.
+// The SHA-512 functions and rounds of the portable compression, always
+// inlined into it.
 namespace kelvane::sha {
 
 #if defined(__GNUC__)
