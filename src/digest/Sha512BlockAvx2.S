@@ -43,7 +43,9 @@
 
 // The stack frame: the loop's state, then the two buffers of prepared words
 // (aligned to 64 bytes inside their area), then under Windows the callee-saved
-// xmm6..xmm12.
+// xmm6..xmm12. QUARTERS counts the runs of 32 rounds with the schedule that a
+// pair has still to go (4 to 0), or is -1 in the last pair's second block;
+// COUNT counts runs of rounds without it.
 #define STORE 0
 #define NEXT_DATA 8
 #define TO_LOAD 16
@@ -51,6 +53,7 @@
 #define NEXT 32
 #define HASH_AT 40
 #define QUARTERS 48
+#define COUNT 56
 #define BUFFERS 64
 #define BUFFER_SIZE 1280
 #define XMM_SAVE (BUFFERS + 2 * BUFFER_SIZE + 64)
@@ -235,11 +238,6 @@
     xor %rcx, %r14
 .endm
 
-.macro SHA512_END
-    mov HASH_AT(%rsp), %r12
-    SHA512_TO_HASH add
-.endm
-
 // Pair \k of the message words of the blocks at r15 and rbp, byte-swapped by
 // ymm12 into \w, and K + W stored. Only r12 is used, so it fits between rounds.
 .macro SHA512_LOAD_PAIR k, w
@@ -385,10 +383,13 @@ kelvaneSha512BlocksAvx2:
     // a call is made before any rounds.
     addq $256, STORE(%rsp)
     lea kelvaneSha512PairedConstants+256+128(%rip), %rbp
+    movl $2, COUNT(%rsp)
+8:
     SHA512_SCHEDULE8
     addq $256, STORE(%rsp)
     add $256, %rbp
-    SHA512_SCHEDULE8
+    decl COUNT(%rsp)
+    jnz 8b
     SHA512_START
     mov CURRENT(%rsp), %rsi
     add $128, %rsi
@@ -433,15 +434,25 @@ kelvaneSha512BlocksAvx2:
     addq $256, STORE(%rsp)
     lea kelvaneSha512PairedConstants+256+128(%rip), %rbp
     jmp 1b
+    // The last sixteen rounds of a block, or all 80 of the last pair's second
+    // block, which has no next pair to schedule.
 2:
+    movl $1, COUNT(%rsp)
+5:
     SHA512_ROUNDS16
+    add $256, %rsi
+    decl COUNT(%rsp)
+    jnz 5b
     SHA512_END_START
     cmpl $0, QUARTERS(%rsp)
     je 4f
-    sub $1008, %rsi
+    jl 9f
     cmpq $0, TO_LOAD(%rsp)
     jl 9f
-    jmp 6f
+    sub $1264, %rsi
+    movl $-1, QUARTERS(%rsp)
+    movl $5, COUNT(%rsp)
+    jmp 5b
     // The buffers change roles for the next pair.
 4:
     mov CURRENT(%rsp), %r12
@@ -450,15 +461,6 @@ kelvaneSha512BlocksAvx2:
     mov %rsi, CURRENT(%rsp)
     add $128, %rsi
     jmp 3b
-    // The last pair's second block: rounds alone.
-6:
-    movl $5, QUARTERS(%rsp)
-7:
-    SHA512_ROUNDS16
-    add $256, %rsi
-    decl QUARTERS(%rsp)
-    jnz 7b
-    SHA512_END
 9:
     vzeroupper
 #if defined(_WIN32)
