@@ -3,7 +3,7 @@
 // calling conventions:
 //
 //   void kelvaneSha512BlocksAvx2(uint64_t* hash, const unsigned char* data,
-//                                   size_t blocks);   blocks > 0
+//                                size_t blocks);   blocks > 0
 //
 // A function of its own rather than assembly inside a C++ function: the rounds
 // are bound by how many instructions the processor can issue, and with every
@@ -17,7 +17,7 @@
 // before); rsi points to the prepared words K[t] + W[t] that the rounds read
 // and rbp to the constants that the schedule adds to the words it makes. The
 // address where it stores them stays in the frame and is loaded at each store:
-// measured, the rounds ran 2 % slower with it in a register. Pointers into the
+// measured, the rounds ran 1.5 % slower with it in a register. Pointers into the
 // prepared words and the constants are biased by 128 bytes, so that most
 // displacements take a single byte. While the message words of a pair are
 // loaded, rbp and r15 point to its two blocks.
