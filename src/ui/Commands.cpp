@@ -10,8 +10,6 @@
 
 #include <commdlg.h>
 
-#include <cstring>
-
 namespace kelvane {
 
 namespace {
@@ -54,8 +52,8 @@ void save(HWND dialog) {
     chooser.nMaxFile = MAX_PATH;
     chooser.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
     // False also when the chosen name does not fit the buffer: nothing is
-    // written then. Wine instead cuts the name, leaving no terminator.
-    if (!GetSaveFileNameA(&chooser) || std::memchr(path, '\0', MAX_PATH) == nullptr)
+    // written then.
+    if (!GetSaveFileNameA(&chooser) || !endsInside(path))
         return;
     const DWORD error = replaceFile(path, text);
     if (error != ERROR_SUCCESS)

@@ -14,7 +14,6 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <cstring>
 #include <memory>
 
 namespace kelvane {
@@ -126,12 +125,6 @@ void onSourceRadio(HWND dialog, int id) {
     // The range holds the check box too, which every source choice clears.
     CheckRadioButton(dialog, IDC_SOURCE_STRING, IDC_SOURCE_DIRECTORY, id);
     selectSource(dialog, id);
-}
-
-// Whether a chooser's path ends within its buffer. Wine cuts a name that does
-// not fit, without a terminator, where Windows reports FNERR_BUFFERTOOSMALL.
-bool endsInside(const char (&path)[MAX_PATH]) {
-    return std::memchr(path, '\0', MAX_PATH) != nullptr;
 }
 
 // Both choosers leave path untouched unless they return a whole path.

@@ -1,5 +1,7 @@
 #include "UiHelpers.h"
 
+#include <cstring>
+
 namespace kelvane {
 
 std::string loadString(UINT id) {
@@ -51,6 +53,10 @@ std::string windowClassName(HWND window) {
     char buffer[260];
     const int length = GetClassNameA(window, buffer, sizeof buffer);
     return std::string(buffer, length > 0 ? length : 0);
+}
+
+bool endsInside(const char (&path)[MAX_PATH]) {
+    return std::memchr(path, '\0', MAX_PATH) != nullptr;
 }
 
 WNDPROC subclassWindow(HWND window, WNDPROC procedure) {

@@ -24,6 +24,10 @@ std::string windowText(HWND window);
 
 std::string windowClassName(HWND window);
 
+// Whether a path that a chooser returned ends within its buffer. Wine cuts a
+// name that does not fit, without a terminator, where Windows fails the call.
+bool endsInside(const char (&path)[MAX_PATH]);
+
 // Installs `procedure` as the window's procedure and returns the previous one,
 // which the caller passes messages on to and gives back before the window goes.
 WNDPROC subclassWindow(HWND window, WNDPROC procedure);
