@@ -28,6 +28,37 @@ template <class T> void registerAlgorithm(unsigned commandId) {
     hashRegistry().registerFactory(commandId, prototype);
 }
 
+// OLE and the shell library for the length of a run: every way out of
+// runProgram gives both back, the auto-completion function with the library.
+class ProgramScope {
+public:
+    // A failure of OleInitialize leaves drag and drop without effect;
+    // everything else works.
+    ProgramScope() {
+        OleInitialize(nullptr);
+        shell_ = LoadLibraryA("shlwapi.dll");
+    }
+    ~ProgramScope() {
+        shAutoComplete = nullptr;
+        if (shell_ != nullptr)
+            FreeLibrary(shell_);
+        OleUninitialize();
+    }
+    ProgramScope(const ProgramScope&) = delete;
+    ProgramScope& operator=(const ProgramScope&) = delete;
+
+    void lookUpAutoComplete() const {
+        if (shell_ == nullptr)
+            return;
+        // Through void*: the looked-up address has a generic function type.
+        shAutoComplete = reinterpret_cast<AutoCompleteFunction>(
+            reinterpret_cast<void*>(GetProcAddress(shell_, "SHAutoComplete")));
+    }
+
+private:
+    HMODULE shell_ = nullptr;
+};
+
 } // namespace
 
 void constructStaticObjects() {
@@ -69,43 +100,27 @@ int runMessageLoop(HWND dialog, HACCEL accelerators) {
 
 int runProgram(HINSTANCE instance, const char* commandLine) {
     constructStaticObjects();
-    // A failure leaves drag and drop without effect; everything else works.
-    OleInitialize(nullptr);
+    const ProgramScope scope;
     registerAlgorithms();
-    HMODULE shell = LoadLibraryA("shlwapi.dll");
     const std::string arguments = commandLine != nullptr ? commandLine : "";
     SetThreadAffinityMask(GetCurrentThread(), 1);
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
 
     // The run time has already dropped the blanks after the program name.
-    if (!arguments.empty()) {
-        if (shell != nullptr)
-            FreeLibrary(shell);
-        OleUninitialize();
+    if (!arguments.empty())
         return 0;
-    }
-    if (shell != nullptr) {
-        // Through void*: the looked-up address has a generic function type.
-        shAutoComplete = reinterpret_cast<AutoCompleteFunction>(
-            reinterpret_cast<void*>(GetProcAddress(shell, "SHAutoComplete")));
-    }
+    scope.lookUpAutoComplete();
     // The progress dialog's bar.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 
-    int exitCode = 1;
     HWND dialog = createMainDialog(instance);
-    if (dialog != nullptr) {
-        exitCode = runMessageLoop(dialog, accelerators);
-    } else {
+    if (dialog == nullptr) {
         // Without the dialog nothing would ever end the message loop.
         showSystemError(GetLastError(), loadString(IDS_WARNING));
+        return 1;
     }
-    shAutoComplete = nullptr;
-    if (shell != nullptr)
-        FreeLibrary(shell);
-    OleUninitialize();
-    return exitCode;
+    return runMessageLoop(dialog, accelerators);
 }
 
 } // namespace kelvane
