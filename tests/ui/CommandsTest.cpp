@@ -465,6 +465,9 @@ TEST_F(CommandsTest, SaveWritesNothingUnderANameThatDoesNotFit) {
     RemoveDirectoryW(folder.c_str());
 }
 
+// Windows makes temporary names with GetTempFileNameA in folders of 246
+// characters at most (Wine in longer ones too); the save dialog's names reach
+// folders of 258.
 TEST_F(CommandsTest, SaveIntoAFolderBeyondTheTemporaryNameLimit) {
     DeepFolder folder(250);
     calculateString("abc");
