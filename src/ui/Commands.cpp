@@ -2,13 +2,16 @@
 
 #include "AboutDialog.h"
 #include "Calculation.h"
-#include "Handles.h"
 #include "HexEdit.h"
 #include "MainDialog.h"
+#include "ResultFile.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
+#include <cderr.h>
 #include <commdlg.h>
+
+#include <cstdio>
 
 namespace kelvane {
 
@@ -18,22 +21,44 @@ constexpr int FileMenuPosition = 0;
 constexpr int EditMenuPosition = 1;
 constexpr int OptionsMenuPosition = 2;
 
-// Writes text as the whole content of a new file and flushes it to disk.
-DWORD writeNewFile(const char* path, const std::string& text) {
-    const FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        return GetLastError();
-    const auto size = static_cast<DWORD>(text.size());
-    DWORD written = 0;
-    if (!WriteFile(file.get(), text.data(), size, &written, nullptr))
-        return GetLastError();
-    if (written != size)
-        return ERROR_DISK_FULL;
-    // On disk before it replaces anything.
-    if (!FlushFileBuffers(file.get()))
-        return GetLastError();
-    return ERROR_SUCCESS;
+SaveDialogAnswer platformSaveDialog(OPENFILENAMEA& chooser) {
+    if (GetSaveFileNameA(&chooser))
+        return {true, 0};
+    return {false, CommDlgExtendedError()};
+}
+
+// The save dialog's codes are no system error codes: the system has no text
+// for them.
+std::string dialogErrorText(DWORD code) {
+    char number[16];
+    std::snprintf(number, sizeof number, " 0x%04lX", static_cast<unsigned long>(code));
+    return loadString(IDS_DIALOG_ERROR) + number;
+}
+
+// Asks for the file to save into. False when nothing is to be written; the
+// user has been told why unless they cancelled.
+bool choosePath(HWND dialog, char (&path)[MAX_PATH]) {
+    OPENFILENAMEA chooser{};
+    chooser.lStructSize = sizeof chooser;
+    chooser.hwndOwner = dialog;
+    chooser.lpstrFile = path;
+    chooser.nMaxFile = MAX_PATH;
+    chooser.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+    SaveDialogAnswer answer = showSaveDialog(chooser);
+    if (!answer.chosen && answer.error == FNERR_INVALIDFILENAME) {
+        // A proposal that is no valid name (a String source's address or
+        // question) keeps the dialog from opening; without it, it opens.
+        path[0] = '\0';
+        answer = showSaveDialog(chooser);
+    }
+    // A name cut to the buffer's size is Wine's way of saying that it did not fit.
+    if (answer.chosen && endsInside(path))
+        return true;
+    if (answer.chosen || answer.error == FNERR_BUFFERTOOSMALL)
+        showSystemError(ERROR_FILENAME_EXCED_RANGE, loadString(IDS_WARNING));
+    else if (answer.error != 0)
+        showErrorBox(dialogErrorText(answer.error), loadString(IDS_WARNING));
+    return false;
 }
 
 void save(HWND dialog) {
@@ -45,15 +70,7 @@ void save(HWND dialog) {
     const std::string& proposal = mainDialogState().defaultSaveName;
     if (proposal.size() < MAX_PATH)
         lstrcpynA(path, proposal.c_str(), MAX_PATH);
-    OPENFILENAMEA chooser{};
-    chooser.lStructSize = sizeof chooser;
-    chooser.hwndOwner = dialog;
-    chooser.lpstrFile = path;
-    chooser.nMaxFile = MAX_PATH;
-    chooser.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
-    // False also when the chosen name does not fit the buffer: nothing is
-    // written then.
-    if (!GetSaveFileNameA(&chooser) || !endsInside(path))
+    if (!choosePath(dialog, path))
         return;
     const DWORD error = replaceFile(path, text);
     if (error != ERROR_SUCCESS)
@@ -124,29 +141,7 @@ void enableEditMenu(HWND dialog, HMENU popup) {
 
 } // namespace
 
-DWORD replaceFile(const std::string& path, const std::string& text) {
-    char full[MAX_PATH];
-    char* name = nullptr;
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, &name);
-    if (length == 0)
-        return GetLastError();
-    if (length >= MAX_PATH)
-        return ERROR_FILENAME_EXCED_RANGE;
-    if (name == nullptr)
-        return ERROR_INVALID_NAME; // a folder, not a file
-    const std::string folder(full, name);
-    char temporary[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "kel", 0, temporary) == 0)
-        return GetLastError();
-    DWORD error = writeNewFile(temporary, text);
-    if (error == ERROR_SUCCESS &&
-        MoveFileExA(temporary, full, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return ERROR_SUCCESS;
-    if (error == ERROR_SUCCESS)
-        error = GetLastError();
-    DeleteFileA(temporary);
-    return error;
-}
+SaveDialogCall showSaveDialog = platformSaveDialog;
 
 void runMenuCommand(HWND dialog, unsigned id) {
     switch (id) {

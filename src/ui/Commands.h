@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <string>
+#include <commdlg.h>
 
 namespace kelvane {
 
@@ -16,9 +16,16 @@ void runMenuCommand(HWND dialog, unsigned id);
 // a greyed item's accelerator does nothing.
 void onInitMenuPopup(HWND dialog, HMENU popup, LPARAM lParam);
 
-// Makes path hold exactly text, through a new file in the same folder that
-// then replaces it: a failure leaves any file of that name as it was.
-// ERROR_SUCCESS, or the code of the failure.
-DWORD replaceFile(const std::string& path, const std::string& text);
+// The save dialog's answer: whether a name was chosen, and when not,
+// CommDlgExtendedError's code (0 for a cancel).
+struct SaveDialogAnswer {
+    bool chosen;
+    DWORD error;
+};
+
+// What Save calls to show the save dialog: GetSaveFileNameA, then
+// CommDlgExtendedError when it returns FALSE.
+using SaveDialogCall = SaveDialogAnswer (*)(OPENFILENAMEA& chooser);
+extern SaveDialogCall showSaveDialog;
 
 } // namespace kelvane

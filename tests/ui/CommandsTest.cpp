@@ -3,11 +3,15 @@
 #include "Commands.h"
 #include "MainDialog.h"
 #include "MessageBoxCatcher.h"
+#include "ResultFile.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
+#include <cderr.h>
 #include <commdlg.h>
 #include <dlgs.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <fstream>
@@ -130,6 +134,152 @@ TEST(ResultFile, AFailureLeavesTheFolderAsItWas) {
     EXPECT_EQ(GetFileAttributesA("Z:\\proc\\self\\abc.MD5"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(leftovers(folder.path), 0);
     RemoveDirectoryA(folder.file("sub").c_str());
+}
+
+std::wstring extended(const std::string& path) {
+    return L"\\\\?\\" + std::wstring(path.begin(), path.end());
+}
+
+std::optional<std::string> wideFileContent(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    char buffer[4096];
+    DWORD read = 0;
+    const BOOL done = ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+    CloseHandle(file);
+    return done ? std::optional<std::string>(std::string(buffer, read)) : std::nullopt;
+}
+
+void writeWideFile(const std::wstring& path, const std::string& content) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD written = 0;
+    WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// The names of the entries of a folder given in the \\?\ form, but . and ..
+std::vector<std::wstring> entries(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// A folder under the temporary directory whose path is `length` characters
+// long, made a component at a time in the \\?\ form, which the A functions
+// cannot reach beyond 248 characters. Removed again with its files.
+class DeepFolder {
+public:
+    explicit DeepFolder(std::size_t length) : path(deepPath(length)) {
+        for (std::size_t end = path.find('\\', temporaryDirectory().size());;
+             end = path.find('\\', end + 1)) {
+            levels.push_back(extended(path.substr(0, end)));
+            EXPECT_TRUE(CreateDirectoryW(levels.back().c_str(), nullptr) ||
+                        GetLastError() == ERROR_ALREADY_EXISTS)
+                << GetLastError();
+            if (end == std::string::npos)
+                break;
+        }
+    }
+    ~DeepFolder() {
+        for (const std::wstring& name : entries(levels.back()))
+            DeleteFileW((levels.back() + L"\\" + name).c_str());
+        for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+            RemoveDirectoryW(level->c_str());
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+
+    std::string file(const std::string& name) const { return path + '\\' + name; }
+    std::wstring extendedFile(const std::string& name) const { return extended(file(name)); }
+    std::vector<std::wstring> files() const { return entries(levels.back()); }
+
+    const std::string path;
+
+private:
+    // Components of at most 100 characters.
+    static std::string deepPath(std::size_t length) {
+        std::string deep = temporaryDirectory() + "kelvane-deep";
+        while (deep.size() < length) {
+            deep += deep.size() % 101 == 0 ? '\\' : 'd';
+            if (deep.size() == length && deep.back() == '\\')
+                deep.back() = 'd';
+        }
+        return deep;
+    }
+
+    std::vector<std::wstring> levels; // from the top one down, in the \\?\ form
+};
+
+TEST(ResultFile, SavesIntoFoldersOfAnyDepth) {
+    // The first folder still reaches the save dialog's names; a temporary
+    // file name of the A functions needs one of 246 characters at most.
+    for (const std::size_t length : {250u, 300u, 700u}) {
+        SCOPED_TRACE(length);
+        DeepFolder folder(length);
+        ASSERT_EQ(folder.path.size(), length);
+        ASSERT_NE(GetFileAttributesW(extended(folder.path).c_str()), INVALID_FILE_ATTRIBUTES);
+        const std::string path = folder.file("a.MD5");
+        EXPECT_EQ(replaceFile(path, Md5OfAbc), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(wideFileContent(folder.extendedFile("a.MD5")), Md5OfAbc);
+        // Also named in the \\?\ form, over a longer file.
+        writeWideFile(folder.extendedFile("b.MD5"), std::string(300, 'x'));
+        const std::wstring wide = folder.extendedFile("b.MD5");
+        EXPECT_EQ(replaceFile(std::string(wide.begin(), wide.end()), Md5OfAbc),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(wideFileContent(wide), Md5OfAbc);
+        EXPECT_EQ(folder.files(), (std::vector<std::wstring>{L"a.MD5", L"b.MD5"}));
+    }
+}
+
+TEST(ResultFile, AFailureDeepDownLeavesTheFileAsItWas) {
+    DeepFolder folder(400);
+    writeWideFile(folder.extendedFile("kept.MD5"), "precious");
+    {
+        const HANDLE editor =
+            CreateFileW(folder.extendedFile("kept.MD5").c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(editor, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(replaceFile(folder.file("kept.MD5"), Md5OfAbc),
+                  static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        CloseHandle(editor);
+    }
+    EXPECT_EQ(wideFileContent(folder.extendedFile("kept.MD5")), "precious");
+    EXPECT_EQ(folder.files(), std::vector<std::wstring>{L"kept.MD5"}) << "no temporary file left";
+}
+
+TEST(ResultFile, TemporaryNamesInUseAreSkippedAndKept) {
+    Folder folder("kelvane-replace-names");
+    const DWORD seed = 0xFFFFFFF0; // the names wrap around
+    const auto taken = [&folder, seed](unsigned attempt) {
+        const std::wstring name = temporaryName(seed, attempt);
+        return folder.file(std::string(name.begin(), name.end()));
+    };
+    for (unsigned attempt = 0; attempt + 1 < TemporaryAttempts; ++attempt)
+        std::ofstream(taken(attempt), std::ios::binary) << "someone else's";
+    EXPECT_EQ(replaceFile(folder.file("a.MD5"), Md5OfAbc, seed), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(fileContent(folder.file("a.MD5")), Md5OfAbc);
+
+    std::ofstream(taken(TemporaryAttempts - 1), std::ios::binary) << "someone else's";
+    EXPECT_EQ(replaceFile(folder.file("b.MD5"), Md5OfAbc, seed),
+              static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(fileContent(folder.file("b.MD5")), std::nullopt);
+    for (unsigned attempt = 0; attempt < TemporaryAttempts; ++attempt)
+        EXPECT_EQ(fileContent(taken(attempt)), "someone else's") << attempt;
+    EXPECT_EQ(leftovers(folder.path), static_cast<int>(TemporaryAttempts));
+    EXPECT_NE(temporaryName(seed, 0), temporaryName(seed + 1, 0));
 }
 
 HMENU popup(HWND dialog, int position) {
@@ -296,7 +446,10 @@ TEST_F(CommandsTest, SaveWritesNothingUnderANameThatDoesNotFit) {
     {
         MessageBoxCatcher boxes;
         saveAs(name);
-        EXPECT_TRUE(boxes.caught().empty());
+        ASSERT_EQ(boxes.caught().size(), 1u);
+        EXPECT_EQ(boxes.caught()[0].caption, "Warning");
+        EXPECT_EQ(boxes.caught()[0].text, systemErrorText(ERROR_FILENAME_EXCED_RANGE));
+        EXPECT_EQ(boxes.caught()[0].owner, nullptr);
     }
     EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
     WIN32_FIND_DATAW found;
@@ -310,6 +463,196 @@ TEST_F(CommandsTest, SaveWritesNothingUnderANameThatDoesNotFit) {
     }
     EXPECT_EQ(entries, 2) << "only . and .. in the folder, no file under a cut name";
     RemoveDirectoryW(folder.c_str());
+}
+
+// Windows makes temporary names with GetTempFileNameA in folders of 246
+// characters at most (Wine in longer ones too); the save dialog's names reach
+// folders of 258.
+TEST_F(CommandsTest, SaveIntoAFolderBeyondTheTemporaryNameLimit) {
+    DeepFolder folder(250);
+    calculateString("abc");
+    {
+        MessageBoxCatcher boxes;
+        saveAs(folder.file("a.MD5"));
+        EXPECT_TRUE(boxes.caught().empty());
+    }
+    EXPECT_EQ(wideFileContent(folder.extendedFile("a.MD5")), Md5OfAbc);
+    EXPECT_EQ(folder.files(), std::vector<std::wstring>{L"a.MD5"});
+}
+
+TEST_F(CommandsTest, SaveOpensForAProposalThatIsNoFileName) {
+    calculateString("http://example.com/a?b=<c>|*");
+    const SaveDialogRun run = runSaveDialog("");
+    EXPECT_TRUE(run.shown);
+}
+
+// One answer of the save dialog as a test plays it: whether a name was
+// chosen, the extended error code, and what is left in the file-name buffer.
+struct DialogAnswer {
+    bool chosen;
+    DWORD error;
+    std::string buffer;
+};
+
+struct DialogCall {
+    std::string proposed;
+    HWND owner;
+    DWORD bufferSize;
+    DWORD flags;
+};
+
+std::vector<DialogAnswer> dialogAnswers;
+std::vector<DialogCall> dialogCalls;
+
+SaveDialogAnswer playedSaveDialog(OPENFILENAMEA& chooser) {
+    dialogCalls.push_back({chooser.lpstrFile, chooser.hwndOwner, chooser.nMaxFile, chooser.Flags});
+    if (dialogCalls.size() > dialogAnswers.size())
+        return {false, 0};
+    const DialogAnswer& answer = dialogAnswers[dialogCalls.size() - 1];
+    std::memcpy(chooser.lpstrFile, answer.buffer.data(),
+                std::min<std::size_t>(answer.buffer.size(), chooser.nMaxFile));
+    return {answer.chosen, answer.error};
+}
+
+// What Save tells after the dialog's answers.
+enum class Told { Nothing, NameTooLong, DialogError };
+
+struct SaveDialogCase {
+    const char* what;
+    std::vector<DialogAnswer> answers;  // "target" in a buffer: the path to save into
+    std::vector<std::string> proposals; // one for each time the dialog opens
+    Told told;
+    const char* code; // of a dialog error
+    bool written;
+};
+
+// Windows' answer to a name longer than the buffer: the size that it needs.
+const std::string NeededSize("\x2C\x01", 2);
+
+const SaveDialogCase saveDialogCases[] = {
+    {"a cancel", {{false, 0, ""}}, {"abc.MD5"}, Told::Nothing, "", false},
+    {"a name", {{true, 0, "target"}}, {"abc.MD5"}, Told::Nothing, "", true},
+    {"no valid proposal, then a cancel",
+     {{false, FNERR_INVALIDFILENAME, ""}, {false, 0, ""}},
+     {"abc.MD5", ""},
+     Told::Nothing,
+     "",
+     false},
+    {"no valid proposal, then a name",
+     {{false, FNERR_INVALIDFILENAME, ""}, {true, 0, "target"}},
+     {"abc.MD5", ""},
+     Told::Nothing,
+     "",
+     true},
+    {"no valid name even without a proposal",
+     {{false, FNERR_INVALIDFILENAME, ""}, {false, FNERR_INVALIDFILENAME, ""}},
+     {"abc.MD5", ""},
+     Told::DialogError,
+     "0x3002",
+     false},
+    {"a name longer than the buffer",
+     {{false, FNERR_BUFFERTOOSMALL, NeededSize}},
+     {"abc.MD5"},
+     Told::NameTooLong,
+     "",
+     false},
+    {"a name longer than the buffer, the target left in it",
+     {{false, FNERR_BUFFERTOOSMALL, "target"}},
+     {"abc.MD5"},
+     Told::NameTooLong,
+     "",
+     false},
+    {"a name cut to the buffer",
+     {{true, 0, std::string(MAX_PATH, 'a')}},
+     {"abc.MD5"},
+     Told::NameTooLong,
+     "",
+     false},
+    {"a dialog that cannot be created",
+     {{false, CDERR_DIALOGFAILURE, "target"}},
+     {"abc.MD5"},
+     Told::DialogError,
+     "0xFFFF",
+     false},
+    {"a failed initialisation",
+     {{false, CDERR_INITIALIZATION, ""}},
+     {"abc.MD5"},
+     Told::DialogError,
+     "0x0002",
+     false},
+    {"a failed subclass",
+     {{false, FNERR_SUBCLASSFAILURE, ""}},
+     {"abc.MD5"},
+     Told::DialogError,
+     "0x3001",
+     false},
+};
+
+// The save dialog's failures that only Windows gives, played through the
+// replaceable dialog call.
+class SaveDialogFailureTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        platformDialog = showSaveDialog;
+        showSaveDialog = playedSaveDialog;
+    }
+    void TearDown() override {
+        showSaveDialog = platformDialog;
+        dialogAnswers.clear();
+        dialogCalls.clear();
+        CommandsTest::TearDown();
+    }
+
+    void expectEachCase(const std::string& caption, const std::string& dialogError) {
+        Folder folder("kelvane-save-played");
+        const std::string target = folder.file("abc.MD5");
+        calculateString("abc");
+        for (const SaveDialogCase& c : saveDialogCases) {
+            SCOPED_TRACE(c.what);
+            dialogAnswers = c.answers;
+            for (DialogAnswer& answer : dialogAnswers) {
+                if (answer.buffer == "target")
+                    answer.buffer = target + '\0';
+            }
+            dialogCalls.clear();
+            {
+                MessageBoxCatcher boxes;
+                command(IDM_SAVE);
+                const std::vector<CaughtBox> caught = boxes.caught();
+                ASSERT_EQ(caught.size(), c.told == Told::Nothing ? 0u : 1u);
+                if (c.told != Told::Nothing) {
+                    EXPECT_EQ(caught[0].text, c.told == Told::NameTooLong
+                                                  ? systemErrorText(ERROR_FILENAME_EXCED_RANGE)
+                                                  : dialogError + ' ' + c.code);
+                    EXPECT_EQ(caught[0].caption, caption);
+                    EXPECT_EQ(caught[0].owner, nullptr);
+                }
+            }
+            ASSERT_EQ(dialogCalls.size(), c.proposals.size());
+            for (std::size_t i = 0; i < dialogCalls.size(); ++i) {
+                EXPECT_EQ(dialogCalls[i].proposed, c.proposals[i]) << i;
+                EXPECT_EQ(dialogCalls[i].owner, dialog);
+                EXPECT_EQ(dialogCalls[i].bufferSize, static_cast<DWORD>(MAX_PATH));
+                EXPECT_EQ(
+                    dialogCalls[i].flags,
+                    static_cast<DWORD>(OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT));
+            }
+            EXPECT_EQ(fileContent(target), c.written ? std::optional(Md5OfAbc) : std::nullopt);
+            DeleteFileA(target.c_str());
+            EXPECT_EQ(text(IDC_RESULT), Md5OfAbc);
+        }
+    }
+
+    SaveDialogCall platformDialog = nullptr;
+};
+
+TEST_F(SaveDialogFailureTest, EachFailureIsToldAndNothingWritten) {
+    expectEachCase("Warning", "Dialog error");
+}
+
+TEST_F(SaveDialogFailureTest, ItalianFailures) {
+    expectEachCase("Attenzione", "Errore della finestra di dialogo");
 }
 
 TEST_F(CommandsTest, SaveIsOfferedOnlyBesideAResult) {

@@ -1,8 +1,8 @@
 #include "MainDialogFixture.h"
 
-#include "Commands.h"
 #include "HashDragDrop.h"
 #include "MainDialog.h"
+#include "ResultFile.h"
 #include "UiHelpers.h"
 #include "resource.h"
 

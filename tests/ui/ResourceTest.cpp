@@ -602,6 +602,7 @@ const StringEntry strings[] = {
     {14, "Not a directory!", "Non è una directory!"},
     {15, " of...", " di..."},
     {16, "The file could not be read to its end", "Impossibile leggere il file fino alla fine"},
+    {18, "Dialog error", "Errore della finestra di dialogo"},
 };
 
 // Every ID the program could ask for: the listed ones hold their text, no other has one.
