@@ -65,3 +65,4 @@
 #define IDS_NOT_A_DIRECTORY 14
 #define IDS_OF_SUFFIX 15
 #define IDS_FILE_NOT_READ 16
+#define IDS_NOT_ON_DISK 17

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace kelvane {
+
+// The form of a path that the wide file functions take at any length: the
+// full path (GetFullPathNameW, which also resolves ".", ".." and "/") behind
+// "\\?\", or behind "\\?\UNC\" for a share. A path that the full path puts
+// in the device namespace ("NUL" becomes "\\.\NUL") or that is already in
+// extended form stays as it is. `path` is text in the ANSI code page, UTF-8
+// under the program's manifest. Names appended to the result are taken
+// literally: one backslash between them, no "." or "..".
+std::wstring extendedLengthPath(const std::string& path);
+
+// The path as users write it: without the extended-length prefix, in the
+// ANSI code page.
+std::string shownPath(const std::wstring& path);
+
+// The UTF-8 form of wide text.
+std::string utf8Text(const std::wstring& text);
+
+} // namespace kelvane

@@ -1,0 +1,53 @@
+// The form in which the job hands paths to the wide file functions, and the
+// form in which its error boxes show them.
+#include "ExtendedPath.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvane::test {
+namespace {
+
+TEST(ExtendedLengthPath, EveryFormOfPath) {
+    const std::string longName(300, 'n');
+    struct Case {
+        const char* what;
+        std::string path;
+        std::wstring extended;
+    };
+    const Case cases[] = {
+        {"a full path", "C:\\dir\\file", L"\\\\?\\C:\\dir\\file"},
+        {"a root", "C:\\", L"\\\\?\\C:\\"},
+        {"a trailing backslash kept", "C:\\dir\\", L"\\\\?\\C:\\dir\\"},
+        {"forward slashes, . and ..", "C:/dir/./sub/../file", L"\\\\?\\C:\\dir\\file"},
+        {"longer than MAX_PATH", "C:\\" + longName + "\\file",
+         L"\\\\?\\C:\\" + std::wstring(longName.begin(), longName.end()) + L"\\file"},
+        {"a share", "\\\\server\\share\\dir\\file", L"\\\\?\\UNC\\server\\share\\dir\\file"},
+        {"a share with forward slashes", "//server/share/file", L"\\\\?\\UNC\\server\\share\\file"},
+        {"already extended", "\\\\?\\C:\\dir\\file", L"\\\\?\\C:\\dir\\file"},
+        {"a pipe", "\\\\.\\pipe\\name", L"\\\\.\\pipe\\name"},
+        {"a device name", "NUL", L"\\\\.\\NUL"},
+        {"UTF-8, the program's code page", "C:\\caf\xC3\xA9", L"\\\\?\\C:\\caf\u00E9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(extendedLengthPath(c.path), c.extended) << c.what;
+}
+
+TEST(ShownPath, IsThePathAsUsersWriteIt) {
+    struct Case {
+        std::wstring path;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {L"\\\\?\\C:\\dir\\file", "C:\\dir\\file"},
+        {L"\\\\?\\UNC\\server\\share\\file", "\\\\server\\share\\file"},
+        {L"\\\\.\\NUL", "\\\\.\\NUL"},
+        {L"\\\\?\\C:\\caf\u00E9", "C:\\caf\xC3\xA9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shownPath(c.path), c.shown) << c.shown;
+}
+
+} // namespace
+} // namespace kelvane::test
