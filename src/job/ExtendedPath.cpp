@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace kelvane {
@@ -38,13 +39,11 @@ std::string narrowText(const std::wstring& text, UINT codePage) {
     return narrow;
 }
 
-// False when the path has no full form; the file function that is given the
-// path as it is then says why.
 bool fullPath(const std::wstring& path, std::wstring& full) {
     full.assign(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+            fullPathName(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0)
             return false;
         // Too small a buffer: the length asked for counts the terminator too.
@@ -55,13 +54,34 @@ bool fullPath(const std::wstring& path, std::wstring& full) {
     }
 }
 
+// The extended form of a path that names its drive or share, made without
+// resolving "." and ".."; empty for any other path.
+std::wstring extendedForm(std::wstring path) {
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    if (startsWith(path, ExtendedPrefix) || startsWith(path, DevicePrefix))
+        return {};
+    if (startsWith(path, SharePrefix))
+        return std::wstring(ExtendedSharePrefix) + path.substr(SharePrefix.size());
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
+        return std::wstring(ExtendedPrefix) + path;
+    return {};
+}
+
 } // namespace
+
+FullPathNameFunction fullPathName = GetFullPathNameW;
 
 std::wstring extendedLengthPath(const std::string& path) {
     const std::wstring typed = wideText(path, CP_ACP);
     std::wstring full;
-    if (!fullPath(typed, full))
-        return typed;
+    // Windows documents that it takes a path longer than MAX_PATH here only
+    // in extended form. A path without a full form is given to the file
+    // function as it is, which then says why it cannot be used.
+    if (!fullPath(typed, full)) {
+        const std::wstring extended = extendedForm(typed);
+        if (extended.empty() || !fullPath(extended, full))
+            return typed;
+    }
     if (startsWith(full, ExtendedPrefix) || startsWith(full, DevicePrefix))
         return full;
     if (startsWith(full, SharePrefix))

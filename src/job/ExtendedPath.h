@@ -1,8 +1,15 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace kelvane {
+
+// GetFullPathNameW, replaceable by tests: Wine takes a path of any length
+// where Windows takes one longer than MAX_PATH only in extended form.
+using FullPathNameFunction = DWORD(WINAPI*)(LPCWSTR, DWORD, LPWSTR, LPWSTR*);
+extern FullPathNameFunction fullPathName;
 
 // The form of a path that the wide file functions take at any length: the
 // full path (GetFullPathNameW, which also resolves ".", ".." and "/") behind

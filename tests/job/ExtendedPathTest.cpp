@@ -1,6 +1,7 @@
 // The form in which the job hands paths to the wide file functions, and the
 // form in which its error boxes show them.
 #include "ExtendedPath.h"
+#include "JobTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,28 @@ TEST(ExtendedLengthPath, EveryFormOfPath) {
         {"a pipe", "\\\\.\\pipe\\name", L"\\\\.\\pipe\\name"},
         {"a device name", "NUL", L"\\\\.\\NUL"},
         {"UTF-8, the program's code page", "C:\\caf\xC3\xA9", L"\\\\?\\C:\\caf\u00E9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(extendedLengthPath(c.path), c.extended) << c.what;
+}
+
+// Where only the extended form of a long path is made full, a path that
+// names its drive or share is put in that form first.
+TEST(ExtendedLengthPath, LongPathsWhereOnlyTheExtendedFormIsMadeFull) {
+    DocumentedFullPathName documented;
+    const std::string longName(300, 'n');
+    const std::wstring wideName(longName.begin(), longName.end());
+    struct Case {
+        const char* what;
+        std::string path;
+        std::wstring extended;
+    };
+    const Case cases[] = {
+        {"on a drive", "C:\\" + longName + "\\file", L"\\\\?\\C:\\" + wideName + L"\\file"},
+        {"with forward slashes", "C:/" + longName + "/file", L"\\\\?\\C:\\" + wideName + L"\\file"},
+        {"on a share", "\\\\server\\share\\" + longName, L"\\\\?\\UNC\\server\\share\\" + wideName},
+        {"short, made full as ever", "C:\\dir\\..\\file", L"\\\\?\\C:\\file"},
+        {"relative: no full form, left as typed", longName, wideName},
     };
     for (const Case& c : cases)
         EXPECT_EQ(extendedLengthPath(c.path), c.extended) << c.what;

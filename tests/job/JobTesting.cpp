@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <numeric>
 
 namespace kelvane::test {
@@ -185,6 +186,23 @@ std::wstring longPath(const std::string& path) {
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
     wide.resize(wcslen(wide.c_str()));
     return L"\\\\?\\" + wide;
+}
+
+DocumentedFullPathName::DocumentedFullPathName() : previous(kelvane::fullPathName) {
+    kelvane::fullPathName = &DocumentedFullPathName::fullPathName;
+}
+
+DocumentedFullPathName::~DocumentedFullPathName() {
+    kelvane::fullPathName = previous;
+}
+
+DWORD WINAPI DocumentedFullPathName::fullPathName(LPCWSTR path, DWORD size, LPWSTR buffer,
+                                                  LPWSTR* part) {
+    if (wcslen(path) >= MAX_PATH && wcsncmp(path, L"\\\\?\\", 4) != 0) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    return GetFullPathNameW(path, size, buffer, part);
 }
 
 std::string unixMadeTrees() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExtendedPath.h"
 #include "HashFactory.h"
 #include "HashRequest.h"
 #include "MessageBoxCatcher.h"
@@ -118,6 +119,21 @@ std::string patternBytes(std::size_t length, unsigned seed = 1);
 // The \\?\ form of a full path in the ANSI code page, which the wide
 // functions take beyond MAX_PATH.
 std::wstring longPath(const std::string& path);
+
+// While it exists, the job makes paths full as Windows documents it: a path
+// of MAX_PATH characters or more only in extended form.
+class DocumentedFullPathName {
+public:
+    DocumentedFullPathName();
+    ~DocumentedFullPathName();
+
+    DocumentedFullPathName(const DocumentedFullPathName&) = delete;
+    DocumentedFullPathName& operator=(const DocumentedFullPathName&) = delete;
+
+private:
+    static DWORD WINAPI fullPathName(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* part);
+    FullPathNameFunction previous;
+};
 
 // The directory that the test run's setup filled with what only the Unix side
 // can make (names that differ only in case, symbolic links); empty when the
