@@ -54,17 +54,22 @@ bool fullPath(const std::wstring& path, std::wstring& full) {
     }
 }
 
-// The extended form of a path that names its drive or share, made without
-// resolving "." and ".."; empty for any other path.
-std::wstring extendedForm(std::wstring path) {
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    if (startsWith(path, ExtendedPrefix) || startsWith(path, DevicePrefix))
-        return {};
-    if (startsWith(path, SharePrefix))
-        return std::wstring(ExtendedSharePrefix) + path.substr(SharePrefix.size());
+// The extended form of a full path.
+std::wstring extendedForm(const std::wstring& full) {
+    if (startsWith(full, ExtendedPrefix) || startsWith(full, DevicePrefix))
+        return full;
+    if (startsWith(full, SharePrefix))
+        return std::wstring(ExtendedSharePrefix) + full.substr(SharePrefix.size());
+    return std::wstring(ExtendedPrefix) + full;
+}
+
+// Whether a path with backslashes names its drive or its share, so that its
+// extended form can be made before its full path.
+bool namesItsRoot(const std::wstring& path) {
     if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
-        return std::wstring(ExtendedPrefix) + path;
-    return {};
+        return true;
+    return startsWith(path, SharePrefix) && !startsWith(path, ExtendedPrefix) &&
+           !startsWith(path, DevicePrefix);
 }
 
 } // namespace
@@ -74,19 +79,16 @@ FullPathNameFunction fullPathName = GetFullPathNameW;
 std::wstring extendedLengthPath(const std::string& path) {
     const std::wstring typed = wideText(path, CP_ACP);
     std::wstring full;
+    if (fullPath(typed, full))
+        return extendedForm(full);
     // Windows documents that it takes a path longer than MAX_PATH here only
-    // in extended form. A path without a full form is given to the file
-    // function as it is, which then says why it cannot be used.
-    if (!fullPath(typed, full)) {
-        const std::wstring extended = extendedForm(typed);
-        if (extended.empty() || !fullPath(extended, full))
-            return typed;
-    }
-    if (startsWith(full, ExtendedPrefix) || startsWith(full, DevicePrefix))
+    // in extended form, which takes no forward slashes.
+    std::wstring backslashed = typed;
+    std::replace(backslashed.begin(), backslashed.end(), L'/', L'\\');
+    if (namesItsRoot(backslashed) && fullPath(extendedForm(backslashed), full))
         return full;
-    if (startsWith(full, SharePrefix))
-        return std::wstring(ExtendedSharePrefix) + full.substr(SharePrefix.size());
-    return std::wstring(ExtendedPrefix) + full;
+    // The file function that is given a path without a full form says why.
+    return typed;
 }
 
 std::string shownPath(const std::wstring& path) {

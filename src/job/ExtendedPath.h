@@ -15,9 +15,11 @@ extern FullPathNameFunction fullPathName;
 // full path (GetFullPathNameW, which also resolves ".", ".." and "/") behind
 // "\\?\", or behind "\\?\UNC\" for a share. A path that the full path puts
 // in the device namespace ("NUL" becomes "\\.\NUL") or that is already in
-// extended form stays as it is. `path` is text in the ANSI code page, UTF-8
-// under the program's manifest. Names appended to the result are taken
-// literally: one backslash between them, no "." or "..".
+// extended form stays as it is; a path that names its drive or share and
+// has no plain full path (too long) is made full in its extended form.
+// `path` is text in the ANSI code page, UTF-8 under the program's manifest.
+// Names appended to the result are taken literally: one backslash between
+// them, no "." or "..".
 std::wstring extendedLengthPath(const std::string& path);
 
 // The path as users write it: without the extended-length prefix, in the
