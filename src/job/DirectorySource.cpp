@@ -1,5 +1,6 @@
 #include "DirectorySource.h"
 
+#include "ExtendedPath.h"
 #include "Handles.h"
 #include "HashThread.h"
 #include "UiHelpers.h"
@@ -19,8 +20,8 @@ struct DirEntry {
     bool isDirectory;
     bool isLink; // a symbolic link or junction
     std::uint64_t size;
-    std::string name;
-    std::string path;
+    std::string name; // in UTF-8, whose byte order is the order of the walk
+    std::wstring path;
 };
 
 // What tells two directories apart when their paths do not.
@@ -35,8 +36,8 @@ struct DirectoryId {
 };
 
 // The directory that path leads to, links followed.
-bool readDirectoryId(const std::string& path, DirectoryId& id) {
-    FileHandle directory(CreateFileA(path.c_str(), 0,
+bool readDirectoryId(const std::wstring& path, DirectoryId& id) {
+    FileHandle directory(CreateFileW(path.c_str(), 0,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION information;
@@ -50,25 +51,33 @@ DWORD listingResult(DWORD error) {
     return isEndOfListing(error) ? ERROR_SUCCESS : error;
 }
 
+// An extended-length path is passed on unparsed, so two backslashes in a row
+// would name nothing: a root, or a path typed with a trailing backslash,
+// already ends in one.
+std::wstring childPath(const std::wstring& directory, const std::wstring& name) {
+    if (!directory.empty() && directory.back() == L'\\')
+        return directory + name;
+    return directory + L'\\' + name;
+}
+
 // Reads the directory's entries, "." and ".." left out and sub-directories
 // only when asked for. ERROR_SUCCESS, or why the directory cannot be listed.
-DWORD listDirectory(const std::string& directory, bool withSubdirectories,
+DWORD listDirectory(const std::wstring& directory, bool withSubdirectories,
                     std::vector<DirEntry>& entries) {
-    // The path is taken as typed: a trailing backslash gives two in a row.
-    WIN32_FIND_DATAA found;
-    FindHandle search(FindFirstFileA((directory + "\\*.*").c_str(), &found));
+    WIN32_FIND_DATAW found;
+    FindHandle search(FindFirstFileW(childPath(directory, L"*").c_str(), &found));
     if (!search.valid())
         return listingResult(GetLastError());
     do {
-        const std::string name = found.cFileName;
+        const std::wstring name = found.cFileName;
         const bool isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if ((isDirectory && !withSubdirectories) || name == "." || name == "..")
+        if ((isDirectory && !withSubdirectories) || name == L"." || name == L"..")
             continue;
         entries.push_back(
             {isDirectory, (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
-             (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow, name,
-             directory + "\\" + name});
-    } while (FindNextFileA(search.get(), &found));
+             (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+             utf8Text(name), childPath(directory, name)});
+    } while (FindNextFileW(search.get(), &found));
     return listingResult(GetLastError());
 }
 
@@ -84,10 +93,10 @@ bool isEndOfListing(DWORD error) {
 // identities are read only when a link asks whether it leads back to one.
 class WayDown {
 public:
-    void enter(const std::string& path) { steps.push_back({&path, false, false, {}}); }
+    void enter(const std::wstring& path) { steps.push_back({&path, false, false, {}}); }
     void leave() { steps.pop_back(); }
 
-    bool leadsBack(const std::string& linkPath) {
+    bool leadsBack(const std::wstring& linkPath) {
         DirectoryId target;
         if (!readDirectoryId(linkPath, target))
             return false;
@@ -104,7 +113,7 @@ public:
 
 private:
     struct Step {
-        const std::string* path; // lives in the caller's frame while the step is on the way
+        const std::wstring* path; // lives in the caller's frame while the step is on the way
         bool read;
         bool known;
         DirectoryId id;
@@ -112,31 +121,31 @@ private:
     std::vector<Step> steps;
 };
 
-int HashThread::hashDirectory(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+int HashThread::hashDirectory(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         showErrorBox(loadString(IDS_NOT_A_DIRECTORY), loadString(IDS_WARNING));
         return JobFailed;
     }
-    std::vector<std::string> list;
+    std::vector<std::wstring> list;
     std::uint64_t total = 0;
     WayDown wayDown;
     if (!collectFiles(path, list, total, wayDown))
         return JobFailed;
     totalBytes = total;
-    for (const std::string& file : list) {
+    for (const std::wstring& file : list) {
         if (hashListedFile(file))
             return JobFailed;
     }
     return JobComplete;
 }
 
-bool HashThread::collectFiles(const std::string& directory, std::vector<std::string>& list,
+bool HashThread::collectFiles(const std::wstring& directory, std::vector<std::wstring>& list,
                               std::uint64_t& total, WayDown& wayDown) {
     std::vector<DirEntry> entries;
     const DWORD error = listDirectory(directory, request.includeSubdirectories, entries);
     if (error != ERROR_SUCCESS) {
-        showSystemError(error, loadString(IDS_WARNING));
+        reportAbout(systemErrorText(error), &directory);
         return false;
     }
     // Descending byte-wise order of names, files and sub-directories together.
@@ -157,8 +166,8 @@ bool HashThread::collectFiles(const std::string& directory, std::vector<std::str
     return true;
 }
 
-bool HashThread::hashListedFile(const std::string& path) {
-    return feedFile(path, false) != JobComplete;
+bool HashThread::hashListedFile(const std::wstring& path) {
+    return feedFile(path, true) != JobComplete;
 }
 
 } // namespace kelvane

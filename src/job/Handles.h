@@ -33,4 +33,10 @@ struct FindHandleTraits {
 using FileHandle = ScopedHandle<KernelHandleTraits>;
 using FindHandle = ScopedHandle<FindHandleTraits>;
 
+// Whether an open file is stored on a disk. A read from a pipe, a console or
+// another device can wait for ever, and no Cancel reaches it there.
+inline bool isStoredOnDisk(HANDLE file) {
+    return GetFileType(file) == FILE_TYPE_DISK;
+}
+
 } // namespace kelvane

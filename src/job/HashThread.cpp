@@ -1,5 +1,6 @@
 #include "HashThread.h"
 
+#include "ExtendedPath.h"
 #include "Handles.h"
 #include "ProgressDialog.h"
 #include "ReadAhead.h"
@@ -106,7 +107,7 @@ int HashThread::hashSource() {
         switch (request.kind) {
         case SourceString: return hashString();
         case SourceFile: return hashFile();
-        case SourceDirectory: return hashDirectory(request.text);
+        case SourceDirectory: return hashDirectory(extendedLengthPath(request.text));
         default: return JobComplete;
         }
     } catch (const std::bad_alloc&) {
@@ -166,27 +167,32 @@ int HashThread::hashString() {
 }
 
 int HashThread::hashFile() {
-    return feedFile(request.text, true);
+    return feedFile(extendedLengthPath(request.text), false);
 }
 
-int HashThread::feedFile(const std::string& path, bool sizeIsTotal) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+int HashThread::feedFile(const std::wstring& path, bool listed) {
+    const std::wstring* const named = listed ? &path : nullptr;
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) {
-        showWarning(GetLastError());
+        reportAbout(systemErrorText(GetLastError()), named);
+        return JobFailed;
+    }
+    if (!isStoredOnDisk(file.get())) {
+        reportAbout(loadString(IDS_NOT_ON_DISK), named);
         return JobFailed;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) {
-        showWarning(GetLastError());
+        reportAbout(systemErrorText(GetLastError()), named);
         return JobFailed;
     }
-    if (sizeIsTotal)
+    if (!listed)
         totalBytes = static_cast<std::uint64_t>(size.QuadPart);
-    return feedOpenFile(file.get(), static_cast<std::uint64_t>(size.QuadPart));
+    return feedOpenFile(file.get(), static_cast<std::uint64_t>(size.QuadPart), named);
 }
 
-int HashThread::feedOpenFile(HANDLE file, std::uint64_t size) {
+int HashThread::feedOpenFile(HANDLE file, std::uint64_t size, const std::wstring* named) {
     if (size == 0)
         return JobComplete;
     const DWORD block = static_cast<DWORD>(std::min<std::uint64_t>(size, ReadBlockSize));
@@ -226,7 +232,7 @@ int HashThread::feedOpenFile(HANDLE file, std::uint64_t size) {
         char* const into = slot(index);
         const ReadBlock read = ahead ? readAhead->wait() : readBlock(file, into, nextLength());
         if (read.error != ERROR_SUCCESS) {
-            reportReadError(read.error);
+            reportReadError(read.error, named);
             return JobFailed;
         }
         if (feedChunks(into, read.bytes))
@@ -244,12 +250,16 @@ bool HashThread::startReadAhead() {
     return readAhead && readAhead->start();
 }
 
-void HashThread::reportReadError(DWORD error) {
-    if (error == ERROR_HANDLE_EOF)
-        // The file ended before its size at opening: no digest of a part of it.
-        showErrorBox(loadString(IDS_FILE_NOT_READ), loadString(IDS_WARNING));
-    else
-        showWarning(error);
+void HashThread::reportReadError(DWORD error, const std::wstring* named) {
+    // A file that ended before its size at opening: no digest of a part of it.
+    reportAbout(error == ERROR_HANDLE_EOF ? loadString(IDS_FILE_NOT_READ) : systemErrorText(error),
+                named);
+}
+
+void HashThread::reportAbout(const std::string& text, const std::wstring* named) {
+    // In a folder of thousands of files, the text alone leaves the user no
+    // way to find the one it is about.
+    showErrorBox(named ? text + "\n\n" + shownPath(*named) : text, loadString(IDS_WARNING));
 }
 
 INT_PTR HashThread::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

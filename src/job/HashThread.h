@@ -80,16 +80,22 @@ private:
 
     int hashString();
     int hashFile();
-    int hashDirectory(const std::string& path);
-    bool collectFiles(const std::string& directory, std::vector<std::string>& list,
+    // Paths of files and directories are in extended-length form from here on.
+    int hashDirectory(const std::wstring& path);
+    bool collectFiles(const std::wstring& directory, std::vector<std::wstring>& list,
                       std::uint64_t& total, WayDown& wayDown);
-    bool hashListedFile(const std::string& path);
-    // Opens a file of the source and feeds it over its size at opening; with
-    // sizeIsTotal that size is the job's total.
-    int feedFile(const std::string& path, bool sizeIsTotal);
-    int feedOpenFile(HANDLE file, std::uint64_t size);
+    bool hashListedFile(const std::wstring& path);
+    // Opens a file of the source and feeds it over its size at opening. The
+    // File source's size is the job's total; a listed file of a directory is
+    // named in its error boxes.
+    int feedFile(const std::wstring& path, bool listed);
+    // named: the path that error boxes name, or null.
+    int feedOpenFile(HANDLE file, std::uint64_t size, const std::wstring* named);
     bool startReadAhead();
-    void reportReadError(DWORD error);
+    void reportReadError(DWORD error, const std::wstring* named);
+    // The error box about one file or directory: the text, and below a blank
+    // line the path when there is one to name.
+    static void reportAbout(const std::string& text, const std::wstring* named);
 
     // The job's one read buffer, kept from file to file: a fresh block of
     // this size costs a page fault per page on its first read, more than

@@ -52,8 +52,7 @@ bool readFirstFile(HDROP files, std::string& text) {
         return false;
     const FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    // Pipes and devices are refused: a read from them could wait forever.
-    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK)
+    if (!file.valid() || !isStoredOnDisk(file.get()))
         return false;
     char bytes[LeadingBytes];
     DWORD read = 0;

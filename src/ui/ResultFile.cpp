@@ -1,7 +1,7 @@
 #include "ResultFile.h"
 
+#include "ExtendedPath.h"
 #include "Handles.h"
-#include "LongPath.h"
 
 #include <cwchar>
 
@@ -69,12 +69,9 @@ std::wstring temporaryName(DWORD seed, unsigned attempt) {
 }
 
 DWORD replaceFile(const std::string& path, const std::string& text, DWORD seed) {
-    const std::wstring wide = widen(path);
-    if (wide.empty())
+    if (widen(path).empty())
         return ERROR_INVALID_NAME;
-    const std::wstring target = extendedLengthPath(wide);
-    if (target.empty())
-        return GetLastError();
+    const std::wstring target = extendedLengthPath(path);
     const std::size_t lastSeparator = target.rfind(L'\\');
     if (lastSeparator == std::wstring::npos || lastSeparator + 1 == target.size())
         return ERROR_INVALID_NAME; // a folder, not a file

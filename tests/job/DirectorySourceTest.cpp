@@ -65,6 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"LongerNameFirst", {"a", "ab"}, false, {"ab", "a"}, ""},
         OrderCase{"ByteWiseNotNumeric", {"10.txt", "9.txt"}, false, {"9.txt", "10.txt"}, ""},
         OrderCase{"HighBytesAboveLetters", {"z", "\xE8"}, false, {"\xE8", "z"}, ""},
+        // U+10000 is above U+FF5E in UTF-8, below it in UTF-16.
+        OrderCase{"BytesOfUtf8NotUtf16",
+                  {"\xEF\xBD\x9E", "\xF0\x90\x80\x80"},
+                  false,
+                  {"\xF0\x90\x80\x80", "\xEF\xBD\x9E"},
+                  ""},
         OrderCase{"SubDirectoriesInterleaved",
                   mixedTree,
                   true,
@@ -132,43 +138,143 @@ TEST(DirectoryFailure, PathThatIsNoDirectory) {
     }
 }
 
-TEST(DirectoryFailure, ListedFileThatCannotBeOpenedStopsTheJob) {
+// The path that an error box of a directory job names below the text.
+std::string naming(const std::string& text, const std::string& path) {
+    return text + "\n\n" + path;
+}
+
+// Hashes temp\\tree, typed with `suffix`, whose b.txt another process holds
+// without sharing: c.txt is fed, then b.txt fails the job and is named;
+// a.txt is never opened.
+void expectHeldFileNamed(const char* suffix, const std::string& caption) {
     TempDirectory temp;
     temp.make("tree\\c.txt", contentOf("c.txt"));
-    const std::string locked = temp.make("tree\\b.txt", contentOf("b.txt"));
+    const std::string held = temp.make("tree\\b.txt", contentOf("b.txt"));
     temp.make("tree\\a.txt", contentOf("a.txt"));
-    FileHolder holder(locked);
+    FileHolder holder(held);
     ASSERT_TRUE(holder.holding());
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + suffix));
+    EXPECT_EQ(outcome.hash, nullptr);
+    EXPECT_EQ(outcome.processedBytes, contentOf("c.txt").size());
+    expectOneErrorBox(boxes, naming(systemErrorText(ERROR_SHARING_VIOLATION), held), caption);
+}
+
+TEST(DirectoryFailure, ListedFileThatCannotBeOpenedStopsTheJob) {
+    for (const char* suffix : {"\\tree", "\\tree\\"}) {
+        SCOPED_TRACE(suffix);
+        expectHeldFileNamed(suffix, "Warning");
+    }
+}
+
+TEST(DirectoryFailure, ItalianListedFileThatCannotBeOpened) {
+    expectHeldFileNamed("\\tree", "Attenzione");
+}
+
+TEST(DirectoryFailure, ListedFileThatShrinksWhileItIsRead) {
+    TempDirectory temp;
+    temp.make("tree\\z.txt", contentOf("z.txt"));
+    const std::string shrinking =
+        temp.make("tree\\shrinking.bin", patternBytes(ReadBufferSize + 2 * ReadBlockSize));
+    ProgressWatcher watcher([&](HWND, int position) {
+        if (position != 1)
+            return;
+        HANDLE file =
+            CreateFileA(shrinking.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = ReadBufferSize;
+        EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+        EXPECT_TRUE(SetEndOfFile(file));
+        CloseHandle(file);
+    });
     MessageBoxCatcher boxes;
     JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree"));
     EXPECT_EQ(outcome.hash, nullptr);
-    EXPECT_EQ(outcome.processedBytes, contentOf("c.txt").size()); // a.txt was never opened
-    const std::vector<CaughtBox> caught = boxes.caught();
-    ASSERT_EQ(caught.size(), 1u);
-    EXPECT_EQ(caught[0].caption, "Warning");
-    EXPECT_EQ(caught[0].text, systemErrorText(ERROR_SHARING_VIOLATION));
+    expectOneErrorBox(boxes, naming("The file could not be read to its end", shrinking));
 }
 
-// A sub-directory whose search pattern is longer than the ANSI functions
-// take cannot be listed, on Windows as under Wine.
-TEST(DirectoryFailure, SubDirectoryThatCannotBeListedFailsTheJob) {
+// Every level of this tree lies deeper than MAX_PATH; it is walked like any
+// other, from its top or from a directory typed deep inside it.
+TEST(DeepTree, IsWalkedAtAnyDepth) {
     TempDirectory temp;
-    temp.make("tree\\a.txt", contentOf("a.txt"));
-    const std::string deep = temp.path() + "\\tree\\" + std::string(MAX_PATH - 10, 'd');
-    ASSERT_TRUE(CreateDirectoryW(longPath(deep).c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW(longPath(deep + "\\inside").c_str(), nullptr));
-    WIN32_FIND_DATAA found;
-    ASSERT_EQ(FindFirstFileA((deep + "\\*.*").c_str(), &found), INVALID_HANDLE_VALUE);
-    const DWORD error = GetLastError();
+    const std::string level(120, 'd');
+    const std::string deep = "tree\\" + level + "\\" + level;
+    const std::vector<std::string> files = {deep + "\\a.txt", deep + "\\" + level + "\\x.bin",
+                                            deep + "\\z.txt"};
+    for (const std::string& file : files)
+        temp.make(file, contentOf(file));
+    ASSERT_GT((temp.path() + "\\" + deep).size(), static_cast<std::size_t>(MAX_PATH));
+    const std::vector<std::string> order = {deep + "\\z.txt", deep + "\\" + level + "\\x.bin",
+                                            deep + "\\a.txt"};
+    for (const std::string& typed : {temp.path() + "\\tree", temp.path() + "\\" + deep}) {
+        SCOPED_TRACE(typed);
+        MessageBoxCatcher boxes;
+        JobOutcome outcome = runJob(makeRequest(SourceDirectory, typed, true));
+        ASSERT_NE(outcome.recorded(), nullptr);
+        EXPECT_EQ(outcome.recorded()->fed, fedInOrder(order));
+        EXPECT_TRUE(boxes.caught().empty());
+    }
+}
+
+// The first directory down the chain of single sub-directories under top
+// that cannot be listed, with why; empty when every one can.
+std::string firstUnlisted(const std::string& top, DWORD& error) {
+    std::string directory = top;
+    for (;;) {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((longPath(directory) + L"\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+            return directory;
+        }
+        std::wstring sub;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..")
+                sub = name;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        if (sub.empty())
+            return {};
+        directory += "\\" + std::string(sub.begin(), sub.end()); // the chain's names are ASCII
+    }
+}
+
+// Wine cannot reach a directory whose path on the host is longer than the
+// host takes, however long a path Windows takes.
+TEST(DirectoryFailure, SubDirectoryThatCannotBeListedIsNamed) {
+    if (unixMadeTrees().empty())
+        GTEST_SKIP() << "needs the trees made on the Unix side (KELVANE_JOB_TREES)";
+    DWORD error = ERROR_SUCCESS;
+    const std::string unlisted = firstUnlisted(unixMadeTrees() + "\\far", error);
+    ASSERT_FALSE(unlisted.empty());
 
     MessageBoxCatcher boxes;
-    JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree", true));
+    JobOutcome outcome = runJob(makeRequest(SourceDirectory, unixMadeTrees() + "\\far", true));
     EXPECT_EQ(outcome.hash, nullptr);
     EXPECT_EQ(outcome.processedBytes, 0u); // nothing is fed before the whole tree is listed
-    const std::vector<CaughtBox> caught = boxes.caught();
-    ASSERT_EQ(caught.size(), 1u);
-    EXPECT_EQ(caught[0].caption, "Warning");
-    EXPECT_EQ(caught[0].text, systemErrorText(error));
+    expectOneErrorBox(boxes, naming(systemErrorText(error), unlisted));
+}
+
+// "null" is a link to the host's null device: z.txt is fed, then the job
+// fails on the device and names it.
+void expectDeviceNamed(const std::string& text, const std::string& caption) {
+    if (unixMadeTrees().empty())
+        GTEST_SKIP() << "needs the trees made on the Unix side (KELVANE_JOB_TREES)";
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceDirectory, unixMadeTrees() + "\\devices"));
+    EXPECT_EQ(outcome.hash, nullptr);
+    EXPECT_EQ(outcome.processedBytes, contentOf("z.txt").size());
+    expectOneErrorBox(boxes, naming(text, unixMadeTrees() + "\\devices\\null"), caption);
+}
+
+TEST(DirectoryFailure, ListedDeviceStopsTheJob) {
+    expectDeviceNamed("Only files stored on a disk can be hashed", "Warning");
+}
+
+TEST(DirectoryFailure, ItalianListedDevice) {
+    expectDeviceNamed("Si può calcolare l'hash solo di file su disco", "Attenzione");
 }
 
 // Where a test cannot make the failure (permissions do not stop root from

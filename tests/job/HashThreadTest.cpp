@@ -13,6 +13,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <string>
+#include <thread>
+
 namespace kelvane::test {
 namespace {
 
@@ -214,16 +218,6 @@ TEST(HashJob, FileThatOthersHoldOpenForWritingIsHashed) {
     EXPECT_TRUE(outcome.recorded()->fed == content);
 }
 
-// Checks the one error box that a failed job showed, on its worker thread.
-void expectOneErrorBox(const MessageBoxCatcher& boxes, const std::string& text) {
-    const std::vector<CaughtBox> caught = boxes.caught();
-    ASSERT_EQ(caught.size(), 1u);
-    EXPECT_EQ(caught[0].caption, "Warning");
-    EXPECT_EQ(caught[0].text, text);
-    EXPECT_EQ(caught[0].owner, nullptr);
-    EXPECT_NE(caught[0].threadId, GetCurrentThreadId());
-}
-
 TEST(HashJobFailure, MissingFile) {
     TempDirectory temp;
     MessageBoxCatcher boxes;
@@ -265,6 +259,122 @@ TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
     EXPECT_EQ(outcome.hash, nullptr);
     EXPECT_EQ(outcome.processedBytes, ReadBufferSize);
     expectOneErrorBox(boxes, "The file could not be read to its end");
+}
+
+// A named pipe of this process that a client can open and never read from:
+// a thread serves it and writes nothing. Should a read wait on it all the
+// same, the thread ends the connection after a watchdog's time, so that the
+// read fails instead of waiting for ever.
+class ServedPipe {
+public:
+    ServedPipe()
+        : name("\\\\.\\pipe\\kelvane-job-test-" + std::to_string(GetCurrentProcessId())),
+          pipe(CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                ChunkSize, ChunkSize, 0, nullptr)),
+          ending(CreateEventA(nullptr, TRUE, FALSE, nullptr)), server([this] {
+              WaitForSingleObject(ending, WatchdogMilliseconds);
+              DisconnectNamedPipe(pipe);
+          }) {
+        EXPECT_NE(pipe, INVALID_HANDLE_VALUE);
+    }
+    ~ServedPipe() {
+        SetEvent(ending);
+        server.join();
+        CloseHandle(ending);
+        CloseHandle(pipe);
+    }
+    ServedPipe(const ServedPipe&) = delete;
+    ServedPipe& operator=(const ServedPipe&) = delete;
+
+    const std::string& path() const { return name; }
+
+private:
+    static constexpr DWORD WatchdogMilliseconds = 60000;
+    std::string name;
+    HANDLE pipe;
+    HANDLE ending;
+    std::thread server;
+};
+
+// While it exists, this process has a console whose input "CON" opens. A test
+// program that Wine starts without a terminal has a console that it cannot
+// open, so it is given a new one.
+class OpenableConsole {
+public:
+    OpenableConsole() {
+        HANDLE input = CreateFileA("CONIN$", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        if (input != INVALID_HANDLE_VALUE) {
+            CloseHandle(input);
+            return;
+        }
+        FreeConsole();
+        made = AllocConsole() != FALSE;
+        EXPECT_TRUE(made);
+    }
+    ~OpenableConsole() {
+        if (made)
+            FreeConsole();
+    }
+    OpenableConsole(const OpenableConsole&) = delete;
+    OpenableConsole& operator=(const OpenableConsole&) = delete;
+
+private:
+    bool made = false;
+};
+
+// Devices and pipes open like files, but a read from them can wait beyond a
+// Cancel's reach: the job fails before it reads.
+TEST(HashJobFailure, PathsOfNoFileOnADisk) {
+    ServedPipe pipe;
+    OpenableConsole console;
+    for (const std::string& path :
+         {std::string("NUL"), std::string("\\\\.\\NUL"), std::string("CON"), pipe.path()}) {
+        SCOPED_TRACE(path);
+        MessageBoxCatcher boxes;
+        JobOutcome outcome = runJob(makeRequest(SourceFile, path));
+        EXPECT_EQ(outcome.hash, nullptr);
+        EXPECT_EQ(outcome.processedBytes, 0u);
+        expectOneErrorBox(boxes, "Only files stored on a disk can be hashed");
+    }
+}
+
+TEST(HashJobFailure, ItalianPathOfNoFileOnADisk) {
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceFile, "NUL"));
+    EXPECT_EQ(outcome.hash, nullptr);
+    expectOneErrorBox(boxes, "Si può calcolare l'hash solo di file su disco", "Attenzione");
+}
+
+// However the path is typed, and however long it is, the file is found.
+TEST(HashJob, TypedFilePaths) {
+    TempDirectory temp;
+    const std::string folder(100, 'f');
+    const std::string content = patternBytes(5000);
+    const std::string relative = folder + "\\" + folder + "\\" + folder + "\\source.bin";
+    const std::string path = temp.make(relative, content);
+    ASSERT_GT(path.size(), static_cast<std::size_t>(MAX_PATH));
+    std::string slashed = path;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    struct Case {
+        const char* what;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"longer than MAX_PATH", path},
+        {"with forward slashes", slashed},
+        {"through . and ..", temp.path() + "\\" + folder + "\\.\\..\\" + folder + "\\" + folder +
+                                 "\\" + folder + "\\source.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBoxCatcher boxes;
+        JobOutcome outcome = runJob(makeRequest(SourceFile, c.typed));
+        ASSERT_NE(outcome.recorded(), nullptr);
+        EXPECT_TRUE(outcome.recorded()->fed == content);
+        EXPECT_EQ(outcome.totalBytes, content.size());
+        EXPECT_TRUE(boxes.caught().empty());
+    }
 }
 
 TEST(HashJobFailure, DialogThatCannotBeShownReleasesTheWorker) {

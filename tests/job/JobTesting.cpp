@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <numeric>
 
 namespace kelvane::test {
@@ -36,6 +37,16 @@ JobOutcome runJob(const HashRequest& request, HWND owner) {
     EXPECT_EQ(job.thread, nullptr);
     EXPECT_TRUE(progressWindows().empty());
     return outcome;
+}
+
+void expectOneErrorBox(const MessageBoxCatcher& boxes, const std::string& text,
+                       const std::string& caption) {
+    const std::vector<CaughtBox> caught = boxes.caught();
+    ASSERT_EQ(caught.size(), 1u);
+    EXPECT_EQ(caught[0].caption, caption);
+    EXPECT_EQ(caught[0].text, text);
+    EXPECT_EQ(caught[0].owner, nullptr);
+    EXPECT_NE(caught[0].threadId, GetCurrentThreadId());
 }
 
 namespace {
@@ -137,7 +148,7 @@ std::string TempDirectory::makeDirectory(const std::string& relative) const {
         if (end == std::string::npos)
             end = relative.size();
         path += "\\" + relative.substr(start, end - start);
-        CreateDirectoryA(path.c_str(), nullptr);
+        CreateDirectoryW(longPath(path).c_str(), nullptr);
         start = end + 1;
     }
     return path;
@@ -148,7 +159,8 @@ std::string TempDirectory::make(const std::string& relative, const std::string& 
     if (slash != std::string::npos)
         makeDirectory(relative.substr(0, slash));
     const std::string path = root + "\\" + relative;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file =
+        CreateFileW(longPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
     DWORD written = 0;
     EXPECT_TRUE(
@@ -169,7 +181,28 @@ std::string patternBytes(std::size_t length, unsigned seed) {
 }
 
 std::wstring longPath(const std::string& path) {
-    return L"\\\\?\\" + std::wstring(path.begin(), path.end());
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+    wide.resize(wcslen(wide.c_str()));
+    return L"\\\\?\\" + wide;
+}
+
+DocumentedFullPathName::DocumentedFullPathName() : previous(kelvane::fullPathName) {
+    kelvane::fullPathName = &DocumentedFullPathName::fullPathName;
+}
+
+DocumentedFullPathName::~DocumentedFullPathName() {
+    kelvane::fullPathName = previous;
+}
+
+DWORD WINAPI DocumentedFullPathName::fullPathName(LPCWSTR path, DWORD size, LPWSTR buffer,
+                                                  LPWSTR* part) {
+    if (wcslen(path) >= MAX_PATH && wcsncmp(path, L"\\\\?\\", 4) != 0) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    return GetFullPathNameW(path, size, buffer, part);
 }
 
 std::string unixMadeTrees() {

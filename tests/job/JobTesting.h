@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ExtendedPath.h"
 #include "HashFactory.h"
 #include "HashRequest.h"
+#include "MessageBoxCatcher.h"
 
 #include <windows.h>
 
@@ -55,6 +57,11 @@ struct JobOutcome {
 // behind: the worker reaped and the window table empty.
 JobOutcome runJob(const HashRequest& request, HWND owner = nullptr);
 
+// Checks the one error box that a failed job showed: no owner, on the
+// job's worker thread.
+void expectOneErrorBox(const MessageBoxCatcher& boxes, const std::string& text,
+                       const std::string& caption = "Warning");
+
 // While it exists, records the position of the progress bar after each
 // WM_HASH_PROGRESS that a progress dialog of this thread handles; calls
 // onProgress (if any) with the position the message brings just before the
@@ -88,7 +95,7 @@ std::vector<int> everyPosition();
 void clickCancel(HWND dialog);
 
 // A fresh directory under the user's temporary folder, removed with its
-// contents at the end.
+// contents at the end. What it makes may lie deeper than MAX_PATH.
 class TempDirectory {
 public:
     TempDirectory();
@@ -109,8 +116,24 @@ private:
 // Deterministic bytes of every value, different for different seeds.
 std::string patternBytes(std::size_t length, unsigned seed = 1);
 
-// The \\?\ form of an ASCII path, which the wide functions take beyond MAX_PATH.
+// The \\?\ form of a full path in the ANSI code page, which the wide
+// functions take beyond MAX_PATH.
 std::wstring longPath(const std::string& path);
+
+// While it exists, the job makes paths full as Windows documents it: a path
+// of MAX_PATH characters or more only in extended form.
+class DocumentedFullPathName {
+public:
+    DocumentedFullPathName();
+    ~DocumentedFullPathName();
+
+    DocumentedFullPathName(const DocumentedFullPathName&) = delete;
+    DocumentedFullPathName& operator=(const DocumentedFullPathName&) = delete;
+
+private:
+    static DWORD WINAPI fullPathName(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* part);
+    FullPathNameFunction previous;
+};
 
 // The directory that the test run's setup filled with what only the Unix side
 // can make (names that differ only in case, symbolic links); empty when the

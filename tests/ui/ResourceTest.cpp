@@ -602,6 +602,8 @@ const StringEntry strings[] = {
     {14, "Not a directory!", "Non è una directory!"},
     {15, " of...", " di..."},
     {16, "The file could not be read to its end", "Impossibile leggere il file fino alla fine"},
+    {17, "Only files stored on a disk can be hashed",
+     "Si può calcolare l'hash solo di file su disco"},
     {18, "Dialog error", "Errore della finestra di dialogo"},
 };
 

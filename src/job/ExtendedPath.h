@@ -1,0 +1,36 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace kelvane {
+
+// GetFullPathNameW, replaceable by tests: Wine takes a path of any length
+// where Windows takes one longer than MAX_PATH only in extended form.
+using FullPathNameFunction = DWORD(WINAPI*)(LPCWSTR, DWORD, LPWSTR, LPWSTR*);
+extern FullPathNameFunction fullPathName;
+
+// Text in the ANSI code page as UTF-16; empty when it holds a byte sequence
+// that the code page does not define, so that no name is changed silently.
+std::wstring widen(const std::string& text);
+
+// The form of a path that the wide file functions take at any length: the
+// full path (GetFullPathNameW, which also resolves ".", ".." and "/") behind
+// "\\?\", or behind "\\?\UNC\" for a share. A path that the full path puts
+// in the device namespace ("NUL" becomes "\\.\NUL") or that is already in
+// extended form stays as it is; a path that names its drive or share and
+// has no plain full path (too long) is made full in its extended form.
+// `path` is text in the ANSI code page, UTF-8 under the program's manifest.
+// Names appended to the result are taken literally: one backslash between
+// them, no "." or "..".
+std::wstring extendedLengthPath(const std::string& path);
+
+// The path as users write it: without the extended-length prefix, in the
+// ANSI code page.
+std::string shownPath(const std::wstring& path);
+
+// The UTF-8 form of wide text.
+std::string utf8Text(const std::wstring& text);
+
+} // namespace kelvane

@@ -1,0 +1,122 @@
+// The form in which the job hands paths to the wide file functions, and the
+// form in which its error boxes show them.
+#include "ExtendedPath.h"
+#include "JobTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace kelvane::test {
+namespace {
+
+TEST(ExtendedLengthPath, EveryFormOfPath) {
+    const std::string longName(300, 'n');
+    struct Case {
+        const char* what;
+        std::string path;
+        std::wstring extended;
+    };
+    const Case cases[] = {
+        {"a full path", "C:\\dir\\file", L"\\\\?\\C:\\dir\\file"},
+        {"a root", "C:\\", L"\\\\?\\C:\\"},
+        {"a trailing backslash kept", "C:\\dir\\", L"\\\\?\\C:\\dir\\"},
+        {"forward slashes, . and ..", "C:/dir/./sub/../file", L"\\\\?\\C:\\dir\\file"},
+        {"longer than MAX_PATH", "C:\\" + longName + "\\file",
+         L"\\\\?\\C:\\" + std::wstring(longName.begin(), longName.end()) + L"\\file"},
+        {"a share", "\\\\server\\share\\dir\\file", L"\\\\?\\UNC\\server\\share\\dir\\file"},
+        {"a share with forward slashes", "//server/share/file", L"\\\\?\\UNC\\server\\share\\file"},
+        {"already extended", "\\\\?\\C:\\dir\\file", L"\\\\?\\C:\\dir\\file"},
+        {"a pipe", "\\\\.\\pipe\\name", L"\\\\.\\pipe\\name"},
+        {"a device name", "NUL", L"\\\\.\\NUL"},
+        {"UTF-8, the program's code page", "C:\\caf\xC3\xA9", L"\\\\?\\C:\\caf\u00E9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(extendedLengthPath(c.path), c.extended) << c.what;
+}
+
+// Where only the extended form of a long path is made full, a path that
+// names its drive or share is put in that form first.
+TEST(ExtendedLengthPath, LongPathsWhereOnlyTheExtendedFormIsMadeFull) {
+    DocumentedFullPathName documented;
+    const std::string longName(300, 'n');
+    const std::wstring wideName(longName.begin(), longName.end());
+    struct Case {
+        const char* what;
+        std::string path;
+        std::wstring extended;
+    };
+    const Case cases[] = {
+        {"on a drive", "C:\\" + longName + "\\file", L"\\\\?\\C:\\" + wideName + L"\\file"},
+        {"with forward slashes", "C:/" + longName + "/file", L"\\\\?\\C:\\" + wideName + L"\\file"},
+        {"on a share", "\\\\server\\share\\" + longName, L"\\\\?\\UNC\\server\\share\\" + wideName},
+        {"short, made full as ever", "C:\\dir\\..\\file", L"\\\\?\\C:\\file"},
+        {"relative: no full form, left as typed", longName, wideName},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(extendedLengthPath(c.path), c.extended) << c.what;
+}
+
+std::wstring currentDirectory() {
+    std::wstring directory(GetCurrentDirectoryW(0, nullptr), L'\0');
+    directory.resize(GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data()));
+    return directory;
+}
+
+TEST(ExtendedLengthPath, FullPathsBehindThePrefixOfTheirKind) {
+    const std::string deep = "C:\\" + std::string(300, 'd') + "\\f.MD5";
+    const std::wstring wideDeep(deep.begin(), deep.end());
+    struct Case {
+        std::string path;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"C:\\data\\abc.MD5", L"\\\\?\\C:\\data\\abc.MD5"},
+        {"C:/data/./old/../abc.MD5", L"\\\\?\\C:\\data\\abc.MD5"},
+        {"\\\\server\\share\\abc.MD5", L"\\\\?\\UNC\\server\\share\\abc.MD5"},
+        {"//server/share/sub/../abc.MD5", L"\\\\?\\UNC\\server\\share\\abc.MD5"},
+        {"abc.MD5", L"\\\\?\\" + currentDirectory() + L"\\abc.MD5"},
+        // Already past the parsing that would drop the dots or turn the slash.
+        {"\\\\?\\C:\\data\\..\\a/b.", L"\\\\?\\C:\\data\\..\\a/b."},
+        {"\\\\?\\UNC\\server\\share\\abc.MD5", L"\\\\?\\UNC\\server\\share\\abc.MD5"},
+        {"\\\\.\\pipe\\kelvane", L"\\\\.\\pipe\\kelvane"},
+        {"NUL", L"\\\\.\\NUL"},
+        {"\\\\?\\" + deep, L"\\\\?\\" + wideDeep},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(extendedLengthPath(c.path), c.expected) << c.path;
+}
+
+TEST(ExtendedLengthPath, NoPathIsNoPath) {
+    EXPECT_EQ(extendedLengthPath(""), L"");
+}
+
+TEST(Widen, TextOfTheAnsiCodePage) {
+    EXPECT_EQ(widen(""), L"");
+    EXPECT_EQ(widen("C:\\data\\abc.MD5"), L"C:\\data\\abc.MD5");
+    EXPECT_EQ(widen(std::string(40000, 'a')), std::wstring(40000, L'a'));
+    if (GetACP() != CP_UTF8)
+        GTEST_SKIP() << "the UTF-8 cases need the UTF-8 code page, not " << GetACP();
+    EXPECT_EQ(widen("caf\xC3\xA9.MD5"), L"caf\x00E9.MD5");
+    EXPECT_EQ(widen("caf\xE9.MD5"), L"") << "a byte that UTF-8 does not define";
+}
+
+TEST(ShownPath, IsThePathAsUsersWriteIt) {
+    struct Case {
+        std::wstring path;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {L"\\\\?\\C:\\dir\\file", "C:\\dir\\file"},
+        {L"\\\\?\\UNC\\server\\share\\file", "\\\\server\\share\\file"},
+        {L"\\\\.\\NUL", "\\\\.\\NUL"},
+        {L"\\\\?\\C:\\caf\u00E9", "C:\\caf\xC3\xA9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shownPath(c.path), c.shown) << c.shown;
+}
+
+} // namespace
+} // namespace kelvane::test
