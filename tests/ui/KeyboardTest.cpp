@@ -167,6 +167,13 @@ TEST_F(KeyboardTest, EnterInTheInputFieldCalculatesWhenCalculateIsEnabled) {
 
     typeInput(L"abc");
     ASSERT_TRUE(enabled(IDC_CALCULATE));
+    // While a modal dialog has the main dialog disabled, a key that still
+    // reaches the field starts nothing.
+    EnableWindow(dialog, FALSE);
+    press(IDC_INPUT, VK_RETURN);
+    EnableWindow(dialog, TRUE);
+    EXPECT_EQ(text(IDC_RESULT), loadString(IDS_NO_HASH));
+
     press(IDC_INPUT, VK_RETURN);
     EXPECT_EQ(text(IDC_RESULT), Md5OfAbc);
     EXPECT_EQ(text(IDC_INPUT), "abc") << "Enter adds no line";
