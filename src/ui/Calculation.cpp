@@ -39,6 +39,11 @@ bool showsResult(HWND dialog) {
     return windowText(GetDlgItem(dialog, IDC_RESULT)) != loadString(IDS_NO_HASH);
 }
 
+void showPlaceholder(HWND dialog) {
+    SetDlgItemTextA(dialog, IDC_RESULT, loadString(IDS_NO_HASH).c_str());
+    updateCompareButton(dialog);
+}
+
 void calculate(HWND dialog) {
     MainDialogState& state = mainDialogState();
     state.request.text = windowText(GetDlgItem(dialog, IDC_INPUT));
@@ -47,7 +52,7 @@ void calculate(HWND dialog) {
     std::unique_ptr<Hash> digest(HashThread(dialog, state.request).run()); // ours now
     try {
         if (!digest) {
-            SetDlgItemTextA(dialog, IDC_RESULT, loadString(IDS_NO_HASH).c_str());
+            showPlaceholder(dialog);
             return;
         }
         // Throws when nothing at all was fed: an empty string, file or directory.
@@ -65,7 +70,8 @@ void calculate(HWND dialog) {
 void updateCompareButton(HWND dialog) {
     HWND field = GetDlgItem(dialog, IDC_COMPARE_FIELD);
     const auto limit = static_cast<LRESULT>(SendMessageA(field, EM_GETLIMITTEXT, 0, 0));
-    const bool full = GetWindowTextLengthA(field) == limit;
+    // The ANSI length is only an upper bound of a Unicode window's text.
+    const bool full = GetWindowTextLengthW(field) == limit;
     EnableWindow(GetDlgItem(dialog, IDC_COMPARE), full && showsResult(dialog));
 }
 

@@ -12,6 +12,10 @@ std::string formatDigestHex(const unsigned char* digest, int size);
 // Whether the result field shows a digest rather than the placeholder.
 bool showsResult(HWND dialog);
 
+// Shows the placeholder in the result field; Compare follows, as it has no
+// result to compare with then.
+void showPlaceholder(HWND dialog);
+
 // The main dialog's Calculate command: hashes the source through the job and
 // shows the digest, or the placeholder when the job gave none.
 void calculate(HWND dialog);

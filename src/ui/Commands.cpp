@@ -78,7 +78,7 @@ void save(HWND dialog) {
 }
 
 void deleteAll(HWND dialog) {
-    SetDlgItemTextA(dialog, IDC_RESULT, loadString(IDS_NO_HASH).c_str());
+    showPlaceholder(dialog);
     SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "");
     SetDlgItemTextA(dialog, IDC_INPUT, "");
 }

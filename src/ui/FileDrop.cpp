@@ -1,6 +1,7 @@
 #include "FileDrop.h"
 
 #include "MainDialog.h"
+#include "UiHelpers.h"
 #include "resource.h"
 
 namespace kelvane {
@@ -29,6 +30,14 @@ bool acceptedPath(HDROP drop, SourceKind kind, char (&path)[MAX_PATH]) {
 LRESULT CALLBACK pathEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DROPFILES)
         return SendMessageA(GetParent(field), message, wParam, lParam);
+    // A multi-line edit in a dialog posts WM_CLOSE to it on Escape, which
+    // would end the program, and gives Enter to the dialog's default button.
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE)
+        return 0;
+    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+        pressIfEnabled(GetParent(field), IDC_CALCULATE);
+        return 0;
+    }
     return CallWindowProcW(mainDialogState().pathEditOldProc, field, message, wParam, lParam);
 }
 
@@ -37,8 +46,11 @@ WNDPROC installPathEdit(HWND field) {
         SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pathEditProc)));
 }
 
-void removePathEdit(HWND field, WNDPROC previous) {
+bool removePathEdit(HWND field, WNDPROC previous) {
+    if (GetWindowLongPtrW(field, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(pathEditProc))
+        return false;
     SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    return true;
 }
 
 void onDropFiles(HWND dialog, HDROP drop) {

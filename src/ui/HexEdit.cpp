@@ -4,6 +4,8 @@
 #include "UiHelpers.h"
 #include "resource.h"
 
+#include <imm.h>
+
 #include <algorithm>
 
 namespace kelvane {
@@ -74,16 +76,18 @@ LRESULT passOn(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
     return CallWindowProcW(mainDialogState().compareEditOldProc, field, message, wParam, lParam);
 }
 
-LRESULT onChar(HWND field, WPARAM wParam, LPARAM lParam) {
+// A typed character (WM_CHAR), or one from an input method (WM_IME_CHAR),
+// which the control inserts as well.
+LRESULT onChar(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
     // The whole UTF-16 code counts: U+0161 is refused although its low byte is 'a'.
     const auto code = static_cast<unsigned>(wParam);
     if (code == SelectAll) {
         // Posted, so that it selects after the control has handled the character.
         PostMessageW(field, EM_SETSEL, 0, -1);
-        return passOn(field, WM_CHAR, wParam, lParam);
+        return passOn(field, message, wParam, lParam);
     }
     if (code == Backspace || inAlphabet(code))
-        return passOn(field, WM_CHAR, wParam, lParam);
+        return passOn(field, message, wParam, lParam);
     return 0;
 }
 
@@ -103,7 +107,21 @@ LRESULT onKeyDown(HWND field, WPARAM wParam, LPARAM lParam) {
         SendMessageW(field, WM_PASTE, 0, 0);
         return 0;
     }
+    if (wParam == VK_RETURN) {
+        pressIfEnabled(GetParent(field), IDC_COMPARE);
+        return 0;
+    }
     return passOn(field, WM_KEYDOWN, wParam, lParam);
+}
+
+// Enter is the field's own, not the dialog's default button: the dialog
+// manager hands it over only when the field asks for it.
+LRESULT onGetDlgCode(HWND field, WPARAM wParam, LPARAM lParam) {
+    const LRESULT code = passOn(field, WM_GETDLGCODE, wParam, lParam);
+    const auto* pending = reinterpret_cast<const MSG*>(lParam);
+    if (pending != nullptr && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
+        return code | DLGC_WANTMESSAGE;
+    return code;
 }
 
 LRESULT onPaste(HWND field, WPARAM wParam, LPARAM lParam) {
@@ -167,15 +185,20 @@ HexCheck checkPaste(HWND field) {
 
 LRESULT CALLBACK hexEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CHAR: return onChar(field, wParam, lParam);
+    case WM_CHAR:
+    case WM_IME_CHAR: return onChar(field, message, wParam, lParam);
     case WM_UNICHAR: return onUnichar(field, wParam, lParam);
     case WM_KEYDOWN: return onKeyDown(field, wParam, lParam);
+    case WM_GETDLGCODE: return onGetDlgCode(field, wParam, lParam);
     case WM_PASTE: return onPaste(field, wParam, lParam);
     default: return passOn(field, message, wParam, lParam);
     }
 }
 
 WNDPROC installHexEdit(HWND field) {
+    // Hex digits need no input method, and the control would insert a
+    // composition's result without a character message that the filter sees.
+    ImmAssociateContextEx(field, nullptr, 0);
     return reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hexEditProc)));
 }

@@ -33,11 +33,13 @@ bool asciiOnly(const std::wstring& wide, std::string& narrow);
 HexCheck checkPaste(HWND field);
 
 // The compare field's procedure: lets in only lowercase hex digits, typed
-// (judged by the whole UTF-16 character) or pasted, up to the field's limit.
+// (judged by the whole UTF-16 character) or pasted, up to the field's limit;
+// Enter runs Compare.
 LRESULT CALLBACK hexEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Installs hexEditProc as a Unicode procedure, so that no character reaches it
-// through an ANSI conversion, and returns the previous procedure.
+// through an ANSI conversion, detaches input methods from the field, and
+// returns the previous procedure.
 WNDPROC installHexEdit(HWND field);
 void removeHexEdit(HWND field, WNDPROC previous);
 

@@ -43,10 +43,6 @@ void setIcon(HWND dialog, WPARAM which, int size) {
     SendMessageA(dialog, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
 }
 
-void showPlaceholder(HWND dialog) {
-    SetDlgItemTextA(dialog, IDC_RESULT, loadString(IDS_NO_HASH).c_str());
-}
-
 // The compare field's drop target, sized by a digest object made only for that.
 // Without OLE the registration fails and the field takes no drops.
 void registerDropTarget(HWND dialog) {
@@ -74,11 +70,14 @@ void onInitDialog(HWND dialog) {
     setIcon(dialog, ICON_SMALL, 16);
     setIcon(dialog, ICON_BIG, 32);
     selectAlgorithm(dialog, IDM_MD5);
+    MainDialogState& state = mainDialogState();
+    // Before the first auto-completion call: the shell's completion subclasses
+    // the field as well and must see the keys first, so that Escape closes
+    // its list before pathEditProc takes the key.
+    state.pathEditOldProc = installPathEdit(GetDlgItem(dialog, IDC_INPUT));
     // Through the ordinary command path, radio handling included.
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOURCE_FILE, 0), 0);
     autoComplete(dialog, AutoCompleteAtStart);
-    MainDialogState& state = mainDialogState();
-    state.pathEditOldProc = installPathEdit(GetDlgItem(dialog, IDC_INPUT));
     state.compareEditOldProc = installHexEdit(GetDlgItem(dialog, IDC_COMPARE_FIELD));
     registerDropTarget(dialog);
 }
@@ -203,11 +202,13 @@ void onCommand(HWND dialog, unsigned id, unsigned code) {
 
 void restoreSubclasses(HWND dialog) {
     MainDialogState& state = mainDialogState();
-    if (state.pathEditOldProc != nullptr)
-        removePathEdit(GetDlgItem(dialog, IDC_INPUT), state.pathEditOldProc);
+    // Behind the shell's completion pathEditProc stays until the field goes,
+    // and keeps passing messages on to the procedure before it.
+    if (state.pathEditOldProc != nullptr &&
+        removePathEdit(GetDlgItem(dialog, IDC_INPUT), state.pathEditOldProc))
+        state.pathEditOldProc = nullptr;
     if (state.compareEditOldProc != nullptr)
         removeHexEdit(GetDlgItem(dialog, IDC_COMPARE_FIELD), state.compareEditOldProc);
-    state.pathEditOldProc = nullptr;
     state.compareEditOldProc = nullptr;
 }
 

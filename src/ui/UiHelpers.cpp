@@ -1,8 +1,34 @@
 #include "UiHelpers.h"
 
+#include "resource.h"
+
 #include <cstring>
 
 namespace kelvane {
+
+MessageBoxFunction errorBox = MessageBoxA;
+
+namespace {
+
+// The main dialog is the process's top-level dialog without owner that holds
+// the compare field; found from any thread, also a job's worker.
+BOOL CALLBACK findMainDialog(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || GetWindow(window, GW_OWNER) != nullptr ||
+        windowClassName(window) != "#32770" || GetDlgItem(window, IDC_COMPARE_FIELD) == nullptr)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+bool mainDialogOnTop() {
+    HWND dialog = nullptr;
+    EnumWindows(findMainDialog, reinterpret_cast<LPARAM>(&dialog));
+    return dialog != nullptr && (GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+} // namespace
 
 std::string loadString(UINT id) {
     char buffer[255];
@@ -11,7 +37,10 @@ std::string loadString(UINT id) {
 }
 
 void showErrorBox(const std::string& text, const std::string& caption) {
-    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    // A box without owner would open beneath a topmost main dialog and its
+    // progress dialog, where a job that reports an error looks hung.
+    const UINT onTop = mainDialogOnTop() ? MB_TOPMOST : 0;
+    errorBox(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | onTop);
 }
 
 std::string systemErrorText(DWORD error) {
@@ -57,6 +86,15 @@ std::string windowClassName(HWND window) {
 
 bool endsInside(const char (&path)[MAX_PATH]) {
     return std::memchr(path, '\0', MAX_PATH) != nullptr;
+}
+
+void pressIfEnabled(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    // A disabled dialog has a modal dialog open over it: a key that reaches a
+    // field meanwhile must not start a second command.
+    if (button != nullptr && IsWindowEnabled(dialog) && IsWindowEnabled(button))
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
 }
 
 WNDPROC subclassWindow(HWND window, WNDPROC procedure) {

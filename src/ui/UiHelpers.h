@@ -10,7 +10,12 @@ namespace kelvane {
 // has no such entry. At most 254 characters.
 std::string loadString(UINT id);
 
-// An error box without owner: OK button and the error icon.
+// What showErrorBox calls to show its box; the system's MessageBoxA.
+using MessageBoxFunction = int(WINAPI*)(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+extern MessageBoxFunction errorBox;
+
+// An error box without owner: OK button and the error icon. While the main
+// dialog is topmost, so is the box (MB_TOPMOST).
 void showErrorBox(const std::string& text, const std::string& caption);
 
 // The system's message text for a GetLastError code, without its line break.
@@ -27,6 +32,10 @@ std::string windowClassName(HWND window);
 // Whether a path that a chooser returned ends within its buffer. Wine cuts a
 // name that does not fit, without a terminator, where Windows fails the call.
 bool endsInside(const char (&path)[MAX_PATH]);
+
+// Sends the dialog the command of its button `id`, as a click does, provided
+// that the dialog and the button take input.
+void pressIfEnabled(HWND dialog, int id);
 
 // Installs `procedure` as the window's procedure and returns the previous one,
 // which the caller passes messages on to and gives back before the window goes.

@@ -6,6 +6,7 @@
 #include "UiHelpers.h"
 #include "resource.h"
 
+#include <functional>
 #include <vector>
 
 namespace kelvane::test {
@@ -169,9 +170,9 @@ TEST_F(CalculationTest, CompareIsEnabledForAFullFieldBesideAResult) {
     EXPECT_FALSE(enabled(IDC_COMPARE));
     type(IDC_COMPARE_FIELD, L"2");
 
-    // Another algorithm brings the placeholder, but the rule runs only on the field's change.
+    // Another algorithm brings the placeholder, and no result to compare with.
     command(IDM_CRC32);
-    EXPECT_TRUE(enabled(IDC_COMPARE));
+    EXPECT_FALSE(enabled(IDC_COMPARE));
     SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "352441c");
     EXPECT_FALSE(enabled(IDC_COMPARE));
     type(IDC_COMPARE_FIELD, L"2");
@@ -179,6 +180,53 @@ TEST_F(CalculationTest, CompareIsEnabledForAFullFieldBesideAResult) {
     // A calculation runs the rule against its new result.
     calculateString("abc");
     EXPECT_TRUE(enabled(IDC_COMPARE));
+}
+
+class PlaceholderTest : public CalculationTest {
+protected:
+    // Each way to the placeholder, from a shown result beside a full compare field.
+    void expectEachDisablesCompare() {
+        const std::string hash = "900150983cd24fb0d6963f7d28e17f72";
+        const std::string missing = temporaryDirectory() + "kelvane-no-such-file";
+        struct Case {
+            const char* name;
+            std::function<void()> act;
+        };
+        const Case cases[] = {
+            {"another algorithm", [&] { command(IDM_SHA1); }},
+            {"the String source", [&] { command(IDC_SOURCE_STRING); }},
+            {"the File source, already selected", [&] { command(IDC_SOURCE_FILE); }},
+            {"the Directory source", [&] { command(IDC_SOURCE_DIRECTORY); }},
+            {"a job without digest",
+             [&] {
+                 SetDlgItemTextA(dialog, IDC_INPUT, missing.c_str());
+                 MessageBoxCatcher boxes; // the job's own report
+                 command(IDC_CALCULATE);
+                 EXPECT_EQ(boxes.caught().size(), 1u);
+             }},
+            {"Delete all", [&] { command(IDM_DELETE_ALL); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            command(IDM_MD5);
+            command(IDC_SOURCE_FILE);
+            SetDlgItemTextA(dialog, IDC_RESULT, hash.c_str());
+            SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, hash.c_str());
+            ASSERT_TRUE(enabled(IDC_COMPARE));
+            c.act();
+            EXPECT_EQ(text(IDC_RESULT), placeholder());
+            EXPECT_FALSE(enabled(IDC_COMPARE));
+        }
+    }
+};
+
+TEST_F(PlaceholderTest, EveryWayToThePlaceholderDisablesCompare) {
+    expectEachDisablesCompare();
+}
+
+TEST_F(PlaceholderTest, ItalianEveryWayToThePlaceholderDisablesCompare) {
+    ASSERT_EQ(placeholder(), "[Nessun hash]");
+    expectEachDisablesCompare();
 }
 
 struct CompareCase {

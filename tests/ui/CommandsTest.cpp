@@ -15,9 +15,11 @@
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvane::test {
@@ -694,6 +696,57 @@ TEST_F(CommandsTest, AlwaysOnTopTogglesWithItsCheckMark) {
         EXPECT_EQ((GetMenuState(options, IDM_ALWAYS_ON_TOP, MF_BYCOMMAND) & MF_CHECKED) != 0,
                   onTop);
     }
+}
+
+// The styles that error boxes were shown with, then the boxes themselves.
+// Wine shows a box asked for with MB_TOPMOST without WS_EX_TOPMOST, which
+// Windows gives it, so the style is read where the box is asked for.
+std::mutex errorStylesMutex;
+std::vector<UINT> errorStyles;
+
+int WINAPI recordErrorBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+    {
+        std::lock_guard<std::mutex> lock(errorStylesMutex);
+        errorStyles.push_back(style);
+    }
+    return MessageBoxA(owner, text, caption, style);
+}
+
+std::vector<UINT> recordedErrorStyles() {
+    std::lock_guard<std::mutex> lock(errorStylesMutex);
+    return std::exchange(errorStyles, {});
+}
+
+TEST_F(CommandsTest, ErrorBoxesWithoutOwnerAreTopmostExactlyWhileTheDialogIs) {
+    const MessageBoxFunction systemBox = errorBox;
+    errorBox = recordErrorBox;
+    calculateString("abc");
+    SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "900150983cd24fb0d6963f7d28e17f73");
+    const std::string missing = temporaryDirectory() + "kelvane-no-such-file";
+    for (bool onTop : {true, false}) {
+        command(IDM_ALWAYS_ON_TOP);
+        ASSERT_EQ((GetMenuState(popup(dialog, 2), IDM_ALWAYS_ON_TOP, MF_BYCOMMAND) & MF_CHECKED) !=
+                      0,
+                  onTop);
+        // One from this thread, one from a job's worker.
+        MessageBoxCatcher boxes;
+        command(IDC_COMPARE);
+        command(IDC_SOURCE_FILE);
+        SetDlgItemTextA(dialog, IDC_INPUT, missing.c_str());
+        command(IDC_CALCULATE);
+        const std::vector<CaughtBox> caught = boxes.caught();
+        ASSERT_EQ(caught.size(), 2u);
+        EXPECT_EQ(caught[0].owner, nullptr);
+        EXPECT_EQ(caught[1].owner, nullptr);
+        EXPECT_NE(caught[0].threadId, caught[1].threadId);
+        const std::vector<UINT> styles = recordedErrorStyles();
+        ASSERT_EQ(styles.size(), 2u);
+        for (UINT style : styles)
+            EXPECT_EQ((style & MB_TOPMOST) != 0, onTop) << std::hex << style;
+        command(IDC_SOURCE_STRING);
+        calculateString("abc");
+    }
+    errorBox = systemBox;
 }
 
 TEST_F(CommandsTest, ExitClosesTheDialog) {

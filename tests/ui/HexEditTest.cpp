@@ -1,12 +1,16 @@
 #include "MainDialogFixture.h"
 
 #include "HexEdit.h"
+#include "MainDialog.h"
 #include "MessageBoxCatcher.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
+#include <imm.h>
+
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace kelvane::test {
@@ -56,12 +60,13 @@ protected:
     void setField(const std::string& text) { SetWindowTextA(field(), text.c_str()); }
 };
 
-TEST_F(HexEditTest, TypedCharactersPassOnlyWhenLowercaseHexDigits) {
-    struct Case {
-        unsigned code;
-        bool accepted;
-    };
-    std::vector<Case> cases;
+struct CharacterCase {
+    unsigned code;
+    bool accepted;
+};
+
+std::vector<CharacterCase> characterCases() {
+    std::vector<CharacterCase> cases;
     for (unsigned c = '0'; c <= '9'; ++c)
         cases.push_back({c, true});
     for (unsigned c = 'a'; c <= 'f'; ++c)
@@ -73,8 +78,11 @@ TEST_F(HexEditTest, TypedCharactersPassOnlyWhenLowercaseHexDigits) {
              0x0D,  0x0A,  0x09,  0x16,  0x18,  0x1A,   0x1B,   0x7F,   0x80,   0xE1,   0xFF,
              0x130, 0x161, 0x101, 0x3B1, 0x430, 0x3030, 0x6161, 0xFF10, 0xFF41, 0xD835, 0xDC30})
         cases.push_back({c, false});
+    return cases;
+}
 
-    for (const Case& c : cases) {
+TEST_F(HexEditTest, TypedCharactersPassOnlyWhenLowercaseHexDigits) {
+    for (const CharacterCase& c : characterCases()) {
         setField("");
         SendMessageW(field(), WM_CHAR, c.code, 1);
         const std::wstring expected =
@@ -93,6 +101,44 @@ TEST_F(HexEditTest, TypedCharactersPassOnlyWhenLowercaseHexDigits) {
     }
     // Asked whether it takes WM_UNICHAR at all, the field still says yes.
     EXPECT_EQ(SendMessageW(field(), WM_UNICHAR, UNICODE_NOCHAR, 0), TRUE);
+}
+
+// The control behind the filter as Windows' edit control is: it inserts an
+// input method's character itself, where Wine's turns it into a WM_CHAR.
+WNDPROC editProc = nullptr;
+
+LRESULT CALLBACK insertingImeChars(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_IME_CHAR)
+        return CallWindowProcW(editProc, field, message, wParam, lParam);
+    const wchar_t inserted[] = {static_cast<wchar_t>(wParam), L'\0'};
+    CallWindowProcW(editProc, field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(inserted));
+    return 0;
+}
+
+TEST_F(HexEditTest, CharactersOfAnInputMethodPassOnlyWhenLowercaseHexDigits) {
+    WNDPROC& behind = mainDialogState().compareEditOldProc;
+    editProc = std::exchange(behind, insertingImeChars);
+    for (const CharacterCase& c : characterCases()) {
+        setField("");
+        SendMessageW(field(), WM_IME_CHAR, c.code, 1);
+        pump(); // Wine's control posts the character
+        const std::wstring expected =
+            c.accepted ? std::wstring(1, static_cast<wchar_t>(c.code)) : std::wstring();
+        EXPECT_EQ(fieldText(), expected) << std::hex << "U+" << c.code;
+    }
+    behind = editProc;
+}
+
+TEST_F(HexEditTest, NoInputMethodServesTheField) {
+    // A composition's result would be inserted without a character message.
+    const HIMC context = ImmGetContext(field());
+    EXPECT_EQ(context, nullptr);
+    if (context != nullptr)
+        ImmReleaseContext(field(), context);
+    // The input field keeps the thread's input method.
+    const HIMC input = ImmGetContext(item(IDC_INPUT));
+    EXPECT_NE(input, nullptr);
+    ImmReleaseContext(item(IDC_INPUT), input);
 }
 
 TEST_F(HexEditTest, BackspaceAndSelectAllWork) {

@@ -234,5 +234,152 @@ TEST_F(KeyPressTest, TabVisitsTheEnabledStopsAndEscapeKeepsTheDialog) {
     EXPECT_TRUE(wrapped) << "Tab reached " << reached;
 }
 
+// How a key reaches the program: pressed on the keyboard, or posted into its
+// queue as the keyboard's messages, which its own message loop serves.
+enum class Delivery { Pressed, Posted };
+
+struct Key {
+    const char* name; // for xdotool
+    WORD code;
+};
+const Key Escape{"Escape", VK_ESCAPE};
+const Key Enter{"Return", VK_RETURN};
+const Key Tab{"Tab", VK_TAB};
+
+class FieldKeyTest : public KeyPressTest {
+protected:
+    void deliver(Delivery how, int id, const Key& key) {
+        focusOn(id);
+        if (how == Delivery::Pressed)
+            press(key.name);
+        else
+            program.pressKey(id, key.code);
+    }
+    // Waits until the key and what followed from it have been handled. A
+    // pressed key is followed by the marker that settle() types into the
+    // input field, which returns here.
+    std::string settleAfter(Delivery how) {
+        if (how == Delivery::Pressed) {
+            settle();
+            return "q";
+        }
+        EXPECT_TRUE(program.settle()) << "the program no longer answers";
+        return "";
+    }
+    // Typed, so that the field reports its change as a user's edit does.
+    void typeInput(const std::wstring& characters) {
+        program.setText(IDC_INPUT, "");
+        for (wchar_t c : L"x\b" + characters)
+            program.typeChar(IDC_INPUT, c);
+        ASSERT_TRUE(waitUntil([&] { return program.enabled(IDC_CALCULATE) == !characters.empty(); },
+                              10000));
+    }
+    bool boxShown() {
+        ProgramBox box;
+        return program.closeMessageBox(box, 0);
+    }
+    void expectEnterComparesOnlyWhenItCan(const std::string& matchText) {
+        calculateAbc();
+        for (Delivery how : {Delivery::Pressed, Delivery::Posted}) {
+            SCOPED_TRACE(how == Delivery::Pressed ? "pressed" : "posted");
+            program.setText(IDC_COMPARE_FIELD, Md5OfAbc.substr(1));
+            ASSERT_TRUE(waitUntil([&] { return !program.enabled(IDC_COMPARE); }, 10000));
+            deliver(how, IDC_COMPARE_FIELD, Enter);
+            settleAfter(how);
+            EXPECT_FALSE(boxShown());
+
+            program.setText(IDC_COMPARE_FIELD, Md5OfAbc);
+            ASSERT_TRUE(waitUntil([&] { return program.enabled(IDC_COMPARE); }, 10000));
+            deliver(how, IDC_COMPARE_FIELD, Enter);
+            ProgramBox box;
+            ASSERT_TRUE(program.closeMessageBox(box)) << "Enter did not compare";
+            EXPECT_EQ(box.text, matchText);
+            EXPECT_TRUE(box.owned);
+            EXPECT_EQ(program.text(IDC_COMPARE_FIELD), Md5OfAbc);
+        }
+    }
+};
+
+const Delivery deliveries[] = {Delivery::Pressed, Delivery::Posted};
+
+TEST_F(FieldKeyTest, EscapeInEitherFieldKeepsTheProgramAndItsTexts) {
+    for (Delivery how : deliveries) {
+        for (int id : {IDC_INPUT, IDC_COMPARE_FIELD}) {
+            SCOPED_TRACE(std::string(how == Delivery::Pressed ? "pressed" : "posted") + " in " +
+                         std::to_string(id));
+            program.setText(IDC_INPUT, "abc");
+            program.setText(IDC_COMPARE_FIELD, "0123");
+            deliver(how, id, Escape);
+            const std::string mark = settleAfter(how);
+            ASSERT_EQ(program.waitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
+            EXPECT_TRUE(IsWindowVisible(dialog));
+            EXPECT_EQ(program.text(IDC_INPUT), "abc" + mark);
+            EXPECT_EQ(program.text(IDC_COMPARE_FIELD), "0123");
+        }
+    }
+}
+
+TEST_F(FieldKeyTest, EnterInTheInputFieldCalculatesOnlyWhenItCan) {
+    for (Delivery how : deliveries) {
+        SCOPED_TRACE(how == Delivery::Pressed ? "pressed" : "posted");
+        program.send(IDC_SOURCE_STRING); // the placeholder
+        const std::string placeholder = program.text(IDC_RESULT);
+        typeInput(L"");
+        deliver(how, IDC_INPUT, Enter);
+        const std::string mark = settleAfter(how);
+        EXPECT_EQ(program.text(IDC_RESULT), placeholder);
+        EXPECT_FALSE(boxShown());
+        EXPECT_EQ(program.text(IDC_INPUT), mark) << "Enter adds no line";
+
+        typeInput(L"abc");
+        deliver(how, IDC_INPUT, Enter);
+        EXPECT_TRUE(waitUntil([&] { return program.text(IDC_RESULT) == Md5OfAbc; }, 30000))
+            << program.text(IDC_RESULT);
+        EXPECT_EQ(program.text(IDC_INPUT), "abc");
+    }
+}
+
+TEST_F(FieldKeyTest, EnterInTheCompareFieldComparesOnlyWhenItCan) {
+    expectEnterComparesOnlyWhenItCan("EXACT MATCH between the two hashes");
+}
+
+TEST_F(FieldKeyTest, ItalianEnterInTheCompareFieldComparesOnlyWhenItCan) {
+    expectEnterComparesOnlyWhenItCan("I due hashes sono IDENTICI");
+}
+
+TEST_F(FieldKeyTest, TabLeavesEitherFieldAndChangesNoText) {
+    for (Delivery how : deliveries) {
+        SCOPED_TRACE(how == Delivery::Pressed ? "pressed" : "posted");
+        program.setText(IDC_INPUT, "abc");
+        program.setText(IDC_COMPARE_FIELD, "0123");
+        deliver(how, IDC_INPUT, Tab);
+        EXPECT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(IDC_BROWSE); }, 10000))
+            << "Tab reached " << GetDlgCtrlID(focusOf(dialog));
+        deliver(how, IDC_COMPARE_FIELD, Tab);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const HWND focus = focusOf(dialog);
+                return focus != nullptr && focus != program.item(IDC_COMPARE_FIELD);
+            },
+            10000));
+        EXPECT_EQ(program.text(IDC_INPUT), "abc");
+        EXPECT_EQ(program.text(IDC_COMPARE_FIELD), "0123");
+    }
+}
+
+TEST(ProgramEnd, TheCloseKeysAndFileExitStillEndTheProgram) {
+    // Alt+F4 as the close box does; Alt+F, E opens File and picks Exit ("&Esci" in Italian).
+    for (const char* keys : {"alt+F4", "alt+f e"}) {
+        SCOPED_TRACE(keys);
+        Program program;
+        const HWND dialog = program.waitForMainDialog();
+        ASSERT_NE(dialog, nullptr);
+        click(program.item(IDC_INPUT));
+        ASSERT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(IDC_INPUT); }, 10000));
+        press(keys);
+        EXPECT_EQ(program.waitForExit(), 0u);
+    }
+}
+
 } // namespace
 } // namespace kelvane::test

@@ -141,6 +141,36 @@ void Program::typeChar(int id, wchar_t character) {
     PostMessageW(item(id), WM_CHAR, character, 1);
 }
 
+void Program::pressKey(int id, WORD key) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(item(id), WM_KEYDOWN, key, scan | 1);
+    PostMessageW(item(id), WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
+}
+
+bool Program::settle(DWORD timeoutMilliseconds) {
+    // Posted messages are handled in order: a marker posted behind them shows
+    // that they are done, a second one posted once the first has arrived that
+    // what they posted (an edit's WM_CLOSE) is done as well. The marker is the
+    // read-only result field's text limit, which nothing else uses.
+    for (int round = 0; round < 2; ++round) {
+        const WPARAM expected = ++marker;
+        HWND result = item(IDC_RESULT);
+        if (!IsWindow(result) || !PostMessageA(result, EM_LIMITTEXT, expected, 0))
+            return false;
+        const bool arrived = waitUntil(
+            [result, expected] {
+                DWORD_PTR limit = 0;
+                return SendMessageTimeoutA(result, EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG,
+                                           SendTimeout, &limit) != 0 &&
+                       limit == expected;
+            },
+            timeoutMilliseconds);
+        if (!arrived)
+            return false;
+    }
+    return true;
+}
+
 bool Program::closeMessageBox(ProgramBox& box, DWORD timeoutMilliseconds) {
     HWND found = nullptr;
     if (!waitUntil(

@@ -39,6 +39,12 @@ public:
     void post(int id);
     // Posts a character as the keyboard would deliver it, through the program's queue.
     void typeChar(int id, wchar_t character);
+    // Posts a key press (WM_KEYDOWN, WM_KEYUP) as the keyboard would deliver
+    // it, through the program's queue and so its message loop.
+    void pressKey(int id, WORD key);
+    // Waits until the program has handled what was posted to it so far and
+    // what that posted in turn; false when it no longer answers.
+    bool settle(DWORD timeoutMilliseconds = 10000);
 
     // Waits for the next message box of the program, reads it and presses OK.
     bool closeMessageBox(ProgramBox& box, DWORD timeoutMilliseconds = 30000);
@@ -50,6 +56,7 @@ public:
 
 private:
     PROCESS_INFORMATION process{};
+    WPARAM marker = 0x10000;
 };
 
 // Polls until `done` holds; false after the timeout.
