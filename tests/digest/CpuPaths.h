@@ -215,6 +215,10 @@ struct Crc32Path : CpuPath {
     Crc32Run run;
 };
 
+inline void PrintTo(const Crc32Path& path, std::ostream* out) {
+    PrintTo(static_cast<const CpuPath&>(path), out);
+}
+
 inline Crc32Path crc32Path(const char* name, bool accelerated, bool available,
                            std::vector<const char*> flags, Crc32Run run) {
     const auto digest = [run](const Bytes& message, std::size_t offset) {
