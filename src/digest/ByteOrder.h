@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform.h"
+
 #include <cstdint>
 
 namespace kelvane {
@@ -47,7 +49,9 @@ inline std::uint32_t rotr32(std::uint32_t v, int s) {
     return (v >> s) | (v << (32 - s));
 }
 
-inline std::uint64_t rotr64(std::uint64_t v, int s) {
+// Always inlined, as the portable SHA-512 rounds were measured with it: only
+// inline, it lets GCC order their rotates differently.
+KELVANE_ALWAYS_INLINE std::uint64_t rotr64(std::uint64_t v, int s) {
     return (v >> s) | (v << (64 - s));
 }
 
