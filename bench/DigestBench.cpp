@@ -31,10 +31,10 @@ const std::vector<char>& buffer() {
     return data;
 }
 
-void ours(benchmark::State& state, const bench::MakeDigest& make) {
+void ours(benchmark::State& state, const bench::Algorithm& algorithm) {
     const std::vector<char>& data = buffer();
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench::digestInChunks(make, data.data(), data.size()));
+        benchmark::DoNotOptimize(bench::digestInChunks(algorithm, data.data(), data.size()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
 }
 
@@ -108,17 +108,13 @@ std::string runName(const std::string& digest, const char* side, int pair) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> names;
-    const std::vector<bench::MakeDigest> digests = bench::ourDigests();
-    for (const bench::MakeDigest& make : digests) {
-        const std::unique_ptr<kelvane::Hash> probe(make());
-        names.push_back(probe->name);
-    }
+    for (const bench::Algorithm& algorithm : kelvane::digests::algorithms())
+        names.push_back(algorithm.name);
     for (int pair = 0; pair < pairs; ++pair) {
-        for (std::size_t i = 0; i < digests.size(); ++i) {
-            const bench::MakeDigest make = digests[i];
-            const std::string name = names[i];
+        for (const bench::Algorithm& algorithm : kelvane::digests::algorithms()) {
+            const std::string name = algorithm.name;
             benchmark::RegisterBenchmark(runName(name, "ours", pair).c_str(),
-                                         [make](benchmark::State& s) { ours(s, make); })
+                                         [algorithm](benchmark::State& s) { ours(s, algorithm); })
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(runName(name, "reference", pair).c_str(),

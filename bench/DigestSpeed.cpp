@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -18,16 +17,15 @@ int main() {
         b = static_cast<char>(random());
 
     unsigned sink = 0;
-    for (const bench::MakeDigest& make : bench::ourDigests()) {
+    for (const bench::Algorithm& algorithm : kelvane::digests::algorithms()) {
         double best = 0;
         for (int run = 0; run < runs; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            sink += bench::digestInChunks(make, data.data(), data.size());
+            sink += bench::digestInChunks(algorithm, data.data(), data.size());
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             best = std::max(best, static_cast<double>(bufferSize) / took.count() / 1e6);
         }
-        const std::unique_ptr<kelvane::Hash> probe(make());
-        std::printf("%-10s %8.0f MB/s\n", probe->name.c_str(), best);
+        std::printf("%-10s %8.0f MB/s\n", algorithm.name, best);
     }
     return sink == 0xffffffffu ? 1 : 0; // keeps the digests from being optimised away
 }

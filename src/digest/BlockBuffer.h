@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 
 namespace kelvane {
 
@@ -33,21 +33,48 @@ void absorbBlocks(unsigned char (&buffer)[BlockSize], unsigned pending, const un
     std::memcpy(buffer, data + length / BlockSize * BlockSize, length % BlockSize);
 }
 
-// Ends the message: 0x80, zeros, and the 64-bit bit count (given as its two
-// 32-bit halves) little-endian in the last eight bytes of the last block.
+// The start of the message's end: 0x80 behind the `pending` bytes, then
+// zeros up to the bit count in the last eighth of the block; when they leave
+// no room for it, the block is compressed and a block of zeros follows.
+template <std::size_t BlockSize, class Compress>
+void padToLength(unsigned char (&buffer)[BlockSize], unsigned pending, Compress compress) {
+    constexpr unsigned lengthAt = BlockSize - BlockSize / 8;
+    buffer[pending] = 0x80;
+    if (pending >= lengthAt) {
+        std::memset(buffer + pending + 1, 0, BlockSize - 1 - pending);
+        compress(buffer, 1);
+        std::memset(buffer, 0, lengthAt);
+    } else {
+        std::memset(buffer + pending + 1, 0, lengthAt - 1 - pending);
+    }
+}
+
+// Ends the message of MD5 and RIPEMD-160: the 64-bit bit count, given as its
+// two 32-bit halves, little-endian in the last eight bytes of the last block.
 template <class Compress>
 void padLittleEndian(unsigned char (&buffer)[64], unsigned pending, std::uint32_t bitsLow,
                      std::uint32_t bitsHigh, Compress compress) {
-    buffer[pending] = 0x80;
-    if (pending >= 56) {
-        std::memset(buffer + pending + 1, 0, 63 - pending);
-        compress(buffer, 1);
-        std::memset(buffer, 0, 56);
-    } else {
-        std::memset(buffer + pending + 1, 0, 55 - pending);
-    }
+    padToLength(buffer, pending, compress);
     store32le(buffer + 56, bitsLow);
     store32le(buffer + 60, bitsHigh);
+    compress(buffer, 1);
+}
+
+// Ends the message of the SHA family: the bit count big-endian in the last
+// eighth of the last block, given as its two halves, each of BlockSize / 16
+// bytes (32 bits for 64-byte blocks, 64 bits for 128-byte ones).
+template <std::size_t BlockSize, class Compress>
+void padBigEndian(unsigned char (&buffer)[BlockSize], unsigned pending, std::uint64_t bitsHigh,
+                  std::uint64_t bitsLow, Compress compress) {
+    static_assert(BlockSize == 64 || BlockSize == 128);
+    padToLength(buffer, pending, compress);
+    if constexpr (BlockSize == 64) {
+        store32be(buffer + 56, static_cast<std::uint32_t>(bitsHigh));
+        store32be(buffer + 60, static_cast<std::uint32_t>(bitsLow));
+    } else {
+        store64be(buffer + 112, bitsHigh);
+        store64be(buffer + 120, bitsLow);
+    }
     compress(buffer, 1);
 }
 

@@ -1,7 +1,8 @@
 #include "CpuFeatures.h"
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-#define KELVANE_X86 1
+#include "Platform.h"
+
+#if KELVANE_X86
 #if defined(_MSC_VER)
 #include <immintrin.h>
 #include <intrin.h>

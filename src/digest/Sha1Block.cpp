@@ -1,12 +1,9 @@
+#include "ByteOrder.h"
 #include "ShaBlocks.h"
 
 namespace kelvane::sha {
 
 namespace {
-
-inline std::uint32_t rotl(std::uint32_t x, int n) {
-    return (x << n) | (x >> (32 - n));
-}
 
 // FIPS 180-4, 4.2.1 and 4.1.1: one constant and one function per 20 rounds.
 constexpr std::uint32_t roundConstants[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
@@ -28,7 +25,7 @@ struct Majority {
 // The schedule in a ring of sixteen words: W[t] for t >= 16 overwrites W[t-16].
 inline std::uint32_t schedule(std::uint32_t* w, int t) {
     if (t >= 16)
-        w[t & 15] = rotl(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
+        w[t & 15] = rotl32(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
     return w[t & 15];
 }
 
@@ -36,10 +33,10 @@ template <class F> inline void rounds20(std::uint32_t* v, std::uint32_t* w, int 
     const std::uint32_t k = roundConstants[first / 20];
     for (int t = first; t < first + 20; ++t) {
         const std::uint32_t temp =
-            rotl(v[0], 5) + F::f(v[1], v[2], v[3]) + v[4] + k + schedule(w, t);
+            rotl32(v[0], 5) + F::f(v[1], v[2], v[3]) + v[4] + k + schedule(w, t);
         v[4] = v[3];
         v[3] = v[2];
-        v[2] = rotl(v[1], 30);
+        v[2] = rotl32(v[1], 30);
         v[1] = v[0];
         v[0] = temp;
     }
@@ -51,7 +48,7 @@ void sha1BlocksPortable(std::uint32_t* hash, const unsigned char* data, std::siz
     for (; blocks != 0; --blocks, data += 64) {
         std::uint32_t w[16];
         for (int t = 0; t < 16; ++t)
-            w[t] = loadBig32(data + 4 * t);
+            w[t] = load32be(data + 4 * t);
         std::uint32_t v[5] = {hash[0], hash[1], hash[2], hash[3], hash[4]};
         rounds20<Choose>(v, w, 0);
         rounds20<Parity>(v, w, 20);
@@ -63,7 +60,7 @@ void sha1BlocksPortable(std::uint32_t* hash, const unsigned char* data, std::siz
 }
 
 Sha1Blocks sha1BlocksFor(const CpuFeatures& features) {
-#if KELVANE_SHA_X86
+#if KELVANE_X86
     if (features.sha && features.sse41 && features.ssse3)
         return sha1BlocksShaNi;
 #else

@@ -1,8 +1,7 @@
 #include "Sha1Hash.h"
 
 #include "BlockBuffer.h"
-
-#include <cstring>
+#include "ByteOrder.h"
 
 namespace kelvane {
 
@@ -36,19 +35,12 @@ void Sha1Hash::doUpdate(const char* data, unsigned length) {
 }
 
 unsigned char* Sha1Hash::doFinal() {
-    block[blockFill] = 0x80;
-    if (blockFill >= 56) {
-        std::memset(block + blockFill + 1, 0, 63u - blockFill);
-        compress(hashValue, block, 1);
-        std::memset(block, 0, 56);
-    } else {
-        std::memset(block + blockFill + 1, 0, 55u - blockFill);
-    }
-    sha::storeBig32(block + 56, bitCount[1]);
-    sha::storeBig32(block + 60, bitCount[0]);
-    compress(hashValue, block, 1);
+    padBigEndian(block, blockFill, bitCount[1], bitCount[0],
+                 [this](const unsigned char* blocks, std::size_t count) {
+                     compress(hashValue, blocks, count);
+                 });
     for (int i = 0; i < 5; ++i)
-        sha::storeBig32(digestBuffer.get() + 4 * i, hashValue[i]);
+        store32be(digestBuffer.get() + 4 * i, hashValue[i]);
     return digestBuffer.get();
 }
 

@@ -1,3 +1,4 @@
+#include "ByteOrder.h"
 #include "ShaBlocks.h"
 
 namespace kelvane::sha {
@@ -17,21 +18,17 @@ const std::uint32_t sha256RoundConstants[64] = {
 
 namespace {
 
-inline std::uint32_t rotr(std::uint32_t x, int n) {
-    return (x >> n) | (x << (32 - n));
-}
-
 inline std::uint32_t bigSigma0(std::uint32_t x) {
-    return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22);
+    return rotr32(x, 2) ^ rotr32(x, 13) ^ rotr32(x, 22);
 }
 inline std::uint32_t bigSigma1(std::uint32_t x) {
-    return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25);
+    return rotr32(x, 6) ^ rotr32(x, 11) ^ rotr32(x, 25);
 }
 inline std::uint32_t smallSigma0(std::uint32_t x) {
-    return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3);
+    return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3);
 }
 inline std::uint32_t smallSigma1(std::uint32_t x) {
-    return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10);
+    return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10);
 }
 
 // One round on the working variables a..h, which the caller names in rotated
@@ -51,7 +48,7 @@ void sha256BlocksPortable(std::uint32_t* hash, const unsigned char* data, std::s
     for (; blocks != 0; --blocks, data += 64) {
         std::uint32_t w[16];
         for (int t = 0; t < 16; ++t)
-            w[t] = loadBig32(data + 4 * t);
+            w[t] = load32be(data + 4 * t);
         std::uint32_t a = hash[0], b = hash[1], c = hash[2], d = hash[3];
         std::uint32_t e = hash[4], f = hash[5], g = hash[6], h = hash[7];
         // Eight rounds per pass; from round 16 on, W[t] replaces W[t-16] in the ring.
@@ -84,7 +81,7 @@ void sha256BlocksPortable(std::uint32_t* hash, const unsigned char* data, std::s
 }
 
 Sha256Blocks sha256BlocksFor(const CpuFeatures& features) {
-#if KELVANE_SHA_X86
+#if KELVANE_X86
     if (features.sha && features.sse41 && features.ssse3)
         return sha256BlocksShaNi;
 #else

@@ -1,10 +1,10 @@
 #include "ShaBlocks.h"
 
-#if KELVANE_SHA_X86
+#if KELVANE_X86
 
 #include <immintrin.h>
 
-#define SHA_NI KELVANE_SHA_TARGET("sha,sse4.1,ssse3")
+#define SHA_NI KELVANE_TARGET("sha,sse4.1,ssse3")
 
 namespace kelvane::sha {
 

@@ -1,6 +1,7 @@
 #include "Sha256Hash.h"
 
 #include "BlockBuffer.h"
+#include "ByteOrder.h"
 
 #include <cstring>
 
@@ -31,20 +32,12 @@ void Sha256Hash::doUpdate(const char* data, unsigned length) {
 }
 
 unsigned char* Sha256Hash::doFinal() {
-    const unsigned pending = byteCount[0] % 64;
-    block[pending] = 0x80;
-    if (pending >= 56) {
-        std::memset(block + pending + 1, 0, 63 - pending);
-        compress(hashValue, block, 1);
-        std::memset(block, 0, 56);
-    } else {
-        std::memset(block + pending + 1, 0, 55 - pending);
-    }
-    sha::storeBig32(block + 56, byteCount[1] << 3 | byteCount[0] >> 29);
-    sha::storeBig32(block + 60, byteCount[0] << 3);
-    compress(hashValue, block, 1);
+    padBigEndian(block, byteCount[0] % 64, byteCount[1] << 3 | byteCount[0] >> 29,
+                 byteCount[0] << 3, [this](const unsigned char* blocks, std::size_t count) {
+                     compress(hashValue, blocks, count);
+                 });
     for (int i = 0; i < 8; ++i)
-        sha::storeBig32(digestBuffer.get() + 4 * i, hashValue[i]);
+        store32be(digestBuffer.get() + 4 * i, hashValue[i]);
     return digestBuffer.get();
 }
 

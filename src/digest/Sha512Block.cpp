@@ -1,3 +1,4 @@
+#include "ByteOrder.h"
 #include "Sha512Round.h"
 #include "ShaBlocks.h"
 
@@ -9,7 +10,7 @@ void sha512BlocksPortable(std::uint64_t* hash, const unsigned char* data, std::s
         std::uint64_t w[16];
         for (int t = 0; t < 80; ++t) {
             if (t < 16)
-                w[t] = loadBig64(data + 8 * t);
+                w[t] = load64be(data + 8 * t);
             else
                 w[t & 15] += sha512SmallSigma1(w[(t - 2) & 15]) + w[(t - 7) & 15] +
                              sha512SmallSigma0(w[(t - 15) & 15]);
@@ -20,7 +21,7 @@ void sha512BlocksPortable(std::uint64_t* hash, const unsigned char* data, std::s
 }
 
 Sha512Blocks sha512BlocksFor(const CpuFeatures& features) {
-#if KELVANE_SHA_X86
+#if KELVANE_SHA512_ASM
     if (features.avx2 && features.bmi2)
         return sha512BlocksAvx2;
 #else

@@ -55,7 +55,14 @@
 #define QUARTERS 48
 #define COUNT 56
 #define BUFFERS 64
-#define BUFFER_SIZE 1280
+// The prepared words of one pair of words of both blocks, the second block's
+// half of them SECOND_BLOCK bytes in; pointers into them and into the
+// constants are biased by BIAS.
+#define PAIR_SIZE 32
+#define SECOND_BLOCK 16
+#define BIAS 128
+#define BUFFER_SIZE (40 * PAIR_SIZE)
+#define BLOCK_SIZE 128
 #define XMM_SAVE (BUFFERS + 2 * BUFFER_SIZE + 64)
 #if defined(_WIN32)
 #define FRAME (XMM_SAVE + 7 * 16 + 8)
@@ -356,18 +363,33 @@ kelvaneSha512BlocksAvx2:
 #else
     sub $FRAME, %rsp
 #endif
+    // The run of blocks, taken as pairs (a lone last block pairs with itself,
+    // its copy's rounds never run); P is the current pair, N the next:
+    //
+    //   load P's message: pairs 0-7 of its words; make pairs 8-23
+    //   pair:
+    //     P's first block: rounds 0-63 making P's pairs 24-39
+    //     if N exists:
+    //       rounds 64-79 loading N's message into the other buffer
+    //       P's second block: rounds 0-63 making N's pairs 8-23, rounds 64-79
+    //       swap the buffers, P = N, go to pair
+    //     rounds 64-79
+    //     if P has a second block: its 80 rounds, all without schedule
+    //
+    // So every block has 16 pairs of the schedule among its first 64 rounds,
+    // which need them no sooner than 16 rounds after they are made, and only
+    // the first half of the first pair's is made before any rounds.
     mov HASH, HASH_AT(%rsp)
     lea BUFFERS+63(%rsp), %rax
     and $-64, %rax
     mov %rax, CURRENT(%rsp)
     add $BUFFER_SIZE, %rax
     mov %rax, NEXT(%rsp)
-    // The first pair: a lone block is scheduled twice and its copy left unused.
     mov DATA, %r15
-    lea 128(DATA), %rbp
+    lea BLOCK_SIZE(DATA), %rbp
     cmp $2, BLOCKS
     cmovb DATA, %rbp
-    lea 256(DATA), %rax
+    lea 2*BLOCK_SIZE(DATA), %rax
     mov %rax, NEXT_DATA(%rsp)
     // Blocks after the pair last loaded, so signed: a lone last block leaves -1.
     lea -2(BLOCKS), %rax
@@ -375,96 +397,97 @@ kelvaneSha512BlocksAvx2:
     vmovdqa byte_swap(%rip), %ymm12
     vmovdqa rotate_8(%rip), %ymm11
     mov CURRENT(%rsp), %rax
-    add $128, %rax
+    add $BIAS, %rax
     mov %rax, STORE(%rsp)
     SHA512_LOAD_PAIRS
-    // The pairs go through the schedule in halves: pairs 8 to 23 of the words
-    // during the rounds of the pair before (its second block's), pairs 24 to 39
-    // during the pair's own first block, which needs them no sooner than 16
-    // rounds after they are made. So every block has 16 pairs of the schedule
-    // among its first 64 rounds, and only the first half of the first pair of
-    // a call is made before any rounds.
-    addq $256, STORE(%rsp)
-    lea kelvaneSha512PairedConstants+256+128(%rip), %rbp
+    addq $8*PAIR_SIZE, STORE(%rsp)
+    lea kelvaneSha512PairedConstants+8*PAIR_SIZE+BIAS(%rip), %rbp
     movl $2, COUNT(%rsp)
-8:
+.Lschedule_first_pair:
     SHA512_SCHEDULE8
-    addq $256, STORE(%rsp)
-    add $256, %rbp
+    addq $8*PAIR_SIZE, STORE(%rsp)
+    add $8*PAIR_SIZE, %rbp
     decl COUNT(%rsp)
-    jnz 8b
+    jnz .Lschedule_first_pair
     SHA512_START
     mov CURRENT(%rsp), %rsi
-    add $128, %rsi
+    add $BIAS, %rsi
     // A pair's first block, its words up to pair 23 prepared.
-3:
-    lea 768(%rsi), %r12
+.Lpair:
+    lea 24*PAIR_SIZE(%rsi), %r12
     mov %r12, STORE(%rsp)
-    lea kelvaneSha512PairedConstants+768+128(%rip), %rbp
+    lea kelvaneSha512PairedConstants+24*PAIR_SIZE+BIAS(%rip), %rbp
     movl $4, QUARTERS(%rsp)
     // The loop starts on a page boundary, the padding jumped over: at some
     // other addresses, a cache line apart, it ran up to 4 % slower.
-    jmp 1f
+    jmp .Lrounds_with_schedule
     .p2align 12
-1:
+.Lrounds_with_schedule:
     SHA512_ROUNDS32_SCHEDULE
-    add $256, %rsi
-    addq $256, STORE(%rsp)
-    add $256, %rbp
+    add $8*PAIR_SIZE, %rsi
+    addq $8*PAIR_SIZE, STORE(%rsp)
+    add $8*PAIR_SIZE, %rbp
+    // QUARTERS 3 or 1: the block's second run of 32 rounds. 2: the first
+    // block at round 64, 0: the second block there.
     decl QUARTERS(%rsp)
     testb $1, QUARTERS(%rsp)
-    jnz 1b
+    jnz .Lrounds_with_schedule
     cmpl $0, QUARTERS(%rsp)
-    je 2f
+    je .Lblock_end
     cmpq $0, TO_LOAD(%rsp)
-    jle 2f
+    jle .Lblock_end
     // The end of the first block, with the next pair's message words loaded
     // among the rounds, then the second block with the first half of that
     // pair's schedule.
     mov NEXT_DATA(%rsp), %r15
-    lea 128(%r15), %rbp
+    lea BLOCK_SIZE(%r15), %rbp
     cmpq $2, TO_LOAD(%rsp)
     cmovl %r15, %rbp
-    addq $256, NEXT_DATA(%rsp)
+    addq $2*BLOCK_SIZE, NEXT_DATA(%rsp)
     subq $2, TO_LOAD(%rsp)
     mov NEXT(%rsp), %r12
-    add $128, %r12
+    add $BIAS, %r12
     mov %r12, STORE(%rsp)
     SHA512_ROUNDS16_LOAD
     SHA512_END_START
-    // From the end of the first block's words to the start of the second's.
-    sub $1008, %rsi
-    addq $256, STORE(%rsp)
-    lea kelvaneSha512PairedConstants+256+128(%rip), %rbp
-    jmp 1b
+    // From round 64 of the first block's words to round 0 of the second's.
+    sub $32*PAIR_SIZE-SECOND_BLOCK, %rsi
+    addq $8*PAIR_SIZE, STORE(%rsp)
+    lea kelvaneSha512PairedConstants+8*PAIR_SIZE+BIAS(%rip), %rbp
+    jmp .Lrounds_with_schedule
     // The last sixteen rounds of a block, or all 80 of the last pair's second
     // block, which has no next pair to schedule.
-2:
+.Lblock_end:
     movl $1, COUNT(%rsp)
-5:
+.Lrounds16:
     SHA512_ROUNDS16
-    add $256, %rsi
+    add $8*PAIR_SIZE, %rsi
     decl COUNT(%rsp)
-    jnz 5b
+    jnz .Lrounds16
     SHA512_END_START
+    // QUARTERS 0: a second block whose next pair is scheduled, so on to that
+    // pair; -1: the last pair's second block, so the end. Else (2) the last
+    // pair's first block: the end if it is a lone block (TO_LOAD -1), or its
+    // second block's 80 rounds (TO_LOAD 0), from round 80 of the first
+    // block's words back to round 0 of the second's.
     cmpl $0, QUARTERS(%rsp)
-    je 4f
-    jl 9f
+    je .Lnext_pair
+    jl .Ldone
     cmpq $0, TO_LOAD(%rsp)
-    jl 9f
-    sub $1264, %rsi
+    jl .Ldone
+    sub $BUFFER_SIZE-SECOND_BLOCK, %rsi
     movl $-1, QUARTERS(%rsp)
     movl $5, COUNT(%rsp)
-    jmp 5b
+    jmp .Lrounds16
     // The buffers change roles for the next pair.
-4:
+.Lnext_pair:
     mov CURRENT(%rsp), %r12
     mov NEXT(%rsp), %rsi
     mov %r12, NEXT(%rsp)
     mov %rsi, CURRENT(%rsp)
-    add $128, %rsi
-    jmp 3b
-9:
+    add $BIAS, %rsi
+    jmp .Lpair
+.Ldone:
     vzeroupper
 #if defined(_WIN32)
     RESTORE_XMM 6

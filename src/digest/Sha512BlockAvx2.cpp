@@ -1,10 +1,6 @@
 #include "ShaBlocks.h"
 
-#if KELVANE_SHA_X86
-
-#if !defined(__x86_64__) || !defined(__GNUC__)
-#error "the SHA-512 AVX2 compression is written in x86-64 GNU assembly"
-#endif
+#if KELVANE_SHA512_ASM
 
 #include <array>
 

@@ -1,6 +1,7 @@
 #include "Sha512State.h"
 
 #include "BlockBuffer.h"
+#include "ByteOrder.h"
 
 #include <cstring>
 
@@ -26,22 +27,14 @@ void Sha512State::absorb(const char* data, unsigned length) {
 }
 
 void Sha512State::finish(unsigned char* out, int words) {
-    const unsigned pending = byteCount[0] % 128;
-    block[pending] = 0x80;
-    if (pending >= 112) {
-        std::memset(block + pending + 1, 0, 127 - pending);
-        compress(hashValue, block, 1);
-        std::memset(block, 0, 112);
-    } else {
-        std::memset(block + pending + 1, 0, 111 - pending);
-    }
     const std::uint64_t low = std::uint64_t(byteCount[1]) << 32 | byteCount[0];
     const std::uint64_t high = std::uint64_t(byteCount[3]) << 32 | byteCount[2];
-    sha::storeBig64(block + 112, high << 3 | low >> 61);
-    sha::storeBig64(block + 120, low << 3);
-    compress(hashValue, block, 1);
+    padBigEndian(block, byteCount[0] % 128, high << 3 | low >> 61, low << 3,
+                 [this](const unsigned char* blocks, std::size_t count) {
+                     compress(hashValue, blocks, count);
+                 });
     for (int i = 0; i < words; ++i)
-        sha::storeBig64(out + 8 * i, hashValue[i]);
+        store64be(out + 8 * i, hashValue[i]);
 }
 
 } // namespace kelvane

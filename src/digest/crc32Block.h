@@ -1,13 +1,10 @@
 #pragma once
 
+#include "CpuFeatures.h"
+#include "Platform.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// Carry-less-multiply folding for the reflected CRC-32 (polynomial P =
-// 0x104C11DB7, 0xEDB88320 reflected), on x86-64 processors that have it.
-#if defined(__x86_64__) || defined(_M_X64)
-#define KELVANE_CRC32_FOLD 1
-#endif
 
 namespace kelvane {
 
@@ -18,6 +15,17 @@ void buildCrc32Table(std::uint32_t table[256]);
 // not complemented) one at a time through the table.
 std::uint32_t crc32Bytes(const std::uint32_t table[256], std::uint32_t crc,
                          const unsigned char* data, std::size_t length);
+
+// Carry-less-multiply folding for the reflected CRC-32 (polynomial P =
+// 0x104C11DB7, 0xEDB88320 reflected): each takes the CRC register (reflected,
+// not complemented) and returns it after absorbing `blocks` 16-byte blocks
+// (blocks >= 1).
+using Crc32FoldFunction = std::uint32_t (*)(std::uint32_t crc, const unsigned char* data,
+                                            std::size_t blocks);
+
+// The fastest folding path that a processor with these features runs, or
+// null where only the table serves.
+Crc32FoldFunction crc32FoldFor(const CpuFeatures& features);
 
 #if KELVANE_CRC32_FOLD
 
@@ -40,11 +48,6 @@ constexpr std::uint64_t fold1024[2] = {0x7d657a1000000000, 0x7406fa9500000000};
 constexpr std::uint64_t reduce[2] = {0xccaa009e00000000, 0xb8bc676500000000};
 constexpr std::uint64_t barrett[2] = {0x00000001f7011641, 0x00000001db710641};
 } // namespace crc32fold
-
-// Each takes the CRC register (reflected, not complemented) and returns it
-// after absorbing `blocks` 16-byte blocks (blocks >= 1).
-using Crc32FoldFunction = std::uint32_t (*)(std::uint32_t crc, const unsigned char* data,
-                                            std::size_t blocks);
 
 std::uint32_t crc32FoldPclmul(std::uint32_t crc, const unsigned char* data, std::size_t blocks);
 std::uint32_t crc32FoldVpclmul(std::uint32_t crc, const unsigned char* data, std::size_t blocks);

@@ -8,15 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform.h"
 #include "crc32Block.h"
-
-#if defined(__GNUC__)
-#define KELVANE_TARGET_PCLMUL __attribute__((target("pclmul,sse4.1")))
-#define KELVANE_TARGET_VPCLMUL __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1")))
-#else
-#define KELVANE_TARGET_PCLMUL
-#define KELVANE_TARGET_VPCLMUL
-#endif
 
 namespace kelvane {
 namespace crc32fold {
@@ -30,15 +23,15 @@ inline __m128i load128(const unsigned char* p) {
 }
 
 // x moved forward by the distance of k and added to y.
-KELVANE_TARGET_PCLMUL inline __m128i fold(__m128i x, __m128i k, __m128i y) {
+KELVANE_TARGET("pclmul,sse4.1") inline __m128i fold(__m128i x, __m128i k, __m128i y) {
     return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), y),
                          _mm_clmulepi64_si128(x, k, 0x11));
 }
 
 // Folds x through the remaining blocks one at a time and reduces it to the
 // CRC register: x * x^32 mod P.
-KELVANE_TARGET_PCLMUL inline std::uint32_t finish(__m128i x, const unsigned char* data,
-                                                  std::size_t blocks) {
+KELVANE_TARGET("pclmul,sse4.1")
+inline std::uint32_t finish(__m128i x, const unsigned char* data, std::size_t blocks) {
     const __m128i k128 = constants(fold128);
     for (; blocks != 0; --blocks, data += 16)
         x = fold(x, k128, load128(data));

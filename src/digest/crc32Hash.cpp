@@ -1,7 +1,6 @@
 #include "crc32Hash.h"
 
-#include "CpuFeatures.h"
-#include "crc32Block.h"
+#include "ByteOrder.h"
 
 namespace kelvane {
 
@@ -24,7 +23,19 @@ std::uint32_t crc32Bytes(const std::uint32_t table[256], std::uint32_t crc,
     return crc;
 }
 
-crc32Hash::crc32Hash() : Hash("Crc32", 4) {
+Crc32FoldFunction crc32FoldFor(const CpuFeatures& features) {
+#if KELVANE_CRC32_FOLD
+    if (features.vpclmulqdq)
+        return crc32FoldVpclmul;
+    if (features.pclmul && features.sse41)
+        return crc32FoldPclmul;
+#else
+    (void)features;
+#endif
+    return nullptr;
+}
+
+crc32Hash::crc32Hash() : Hash("Crc32", 4), fold(crc32FoldFor(cpuFeatures())) {
     doInit();
 }
 
@@ -38,30 +49,19 @@ void crc32Hash::doInit() {
 void crc32Hash::doUpdate(const char* data, unsigned length) {
     const auto* in = reinterpret_cast<const unsigned char*>(data);
     std::uint32_t r = ~value;
-#if KELVANE_CRC32_FOLD
     // Whole 16-byte blocks go through the multiplier, the rest through the table.
-    if (length >= 16) {
-        const CpuFeatures& cpu = cpuFeatures();
-        const Crc32FoldFunction fold = cpu.vpclmulqdq            ? crc32FoldVpclmul
-                                       : cpu.pclmul && cpu.sse41 ? crc32FoldPclmul
-                                                                 : nullptr;
-        if (fold) {
-            const unsigned blocks = length / 16;
-            r = fold(r, in, blocks);
-            in += 16 * static_cast<std::size_t>(blocks);
-            length %= 16;
-        }
+    if (fold && length >= 16) {
+        const unsigned blocks = length / 16;
+        r = fold(r, in, blocks);
+        in += 16 * static_cast<std::size_t>(blocks);
+        length %= 16;
     }
-#endif
     value = ~crc32Bytes(table, r, in, length);
 }
 
 unsigned char* crc32Hash::doFinal() {
     unsigned char* out = digestBuffer.get();
-    out[0] = static_cast<unsigned char>(value >> 24);
-    out[1] = static_cast<unsigned char>(value >> 16);
-    out[2] = static_cast<unsigned char>(value >> 8);
-    out[3] = static_cast<unsigned char>(value);
+    store32be(out, value);
     return out;
 }
 

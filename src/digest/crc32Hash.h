@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Hash.h"
+#include "crc32Block.h"
 
 namespace kelvane {
 
@@ -21,6 +22,7 @@ protected:
 private:
     std::uint32_t table[256]; // byte-wise table of the reflected polynomial 0xEDB88320
     std::uint32_t value;      // CRC of the bytes so far, complemented; 0 before any byte
+    Crc32FoldFunction fold;   // for the whole 16-byte blocks; null where only the table serves
 };
 
 } // namespace kelvane

@@ -10,8 +10,8 @@ using namespace crc32fold;
 
 // Four 128-bit lanes in flight, each folded 512 bits forward per round, hide
 // the latency of the multiplier.
-KELVANE_TARGET_PCLMUL std::uint32_t crc32FoldPclmul(std::uint32_t crc, const unsigned char* data,
-                                                    std::size_t blocks) {
+KELVANE_TARGET("pclmul,sse4.1")
+std::uint32_t crc32FoldPclmul(std::uint32_t crc, const unsigned char* data, std::size_t blocks) {
     __m128i x0 = _mm_xor_si128(load128(data), _mm_cvtsi32_si128(static_cast<int>(crc)));
     data += 16;
     --blocks;

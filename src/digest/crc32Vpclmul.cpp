@@ -10,16 +10,18 @@ using namespace crc32fold;
 
 namespace {
 
-KELVANE_TARGET_VPCLMUL inline __m256i constants256(const std::uint64_t (&k)[2]) {
+KELVANE_TARGET("vpclmulqdq,avx2,pclmul,sse4.1")
+inline __m256i constants256(const std::uint64_t (&k)[2]) {
     const auto lo = static_cast<long long>(k[0]), hi = static_cast<long long>(k[1]);
     return _mm256_set_epi64x(hi, lo, hi, lo);
 }
 
-KELVANE_TARGET_VPCLMUL inline __m256i load256(const unsigned char* p) {
+KELVANE_TARGET("vpclmulqdq,avx2,pclmul,sse4.1") inline __m256i load256(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-KELVANE_TARGET_VPCLMUL inline __m256i foldWide(__m256i x, __m256i k, __m256i y) {
+KELVANE_TARGET("vpclmulqdq,avx2,pclmul,sse4.1")
+inline __m256i foldWide(__m256i x, __m256i k, __m256i y) {
     return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), y),
                             _mm256_clmulepi64_epi128(x, k, 0x11));
 }
@@ -29,8 +31,8 @@ KELVANE_TARGET_VPCLMUL inline __m256i foldWide(__m256i x, __m256i k, __m256i y) 
 // Four 256-bit registers of two 128-bit lanes each, folded 1024 bits forward
 // per round; then the registers fold into one, its two lanes into one, and
 // the 128-bit path finishes.
-KELVANE_TARGET_VPCLMUL std::uint32_t crc32FoldVpclmul(std::uint32_t crc, const unsigned char* data,
-                                                      std::size_t blocks) {
+KELVANE_TARGET("vpclmulqdq,avx2,pclmul,sse4.1")
+std::uint32_t crc32FoldVpclmul(std::uint32_t crc, const unsigned char* data, std::size_t blocks) {
     if (blocks < 16)
         return crc32FoldPclmul(crc, data, blocks);
     __m256i y0 = _mm256_xor_si256(load256(data),

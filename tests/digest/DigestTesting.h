@@ -1,50 +1,20 @@
 #pragma once
 
-// Helpers shared by the digest tests: the seven digests, feeding a message in
-// pieces, hex text.
+// Helpers shared by the digest tests: feeding a message in pieces, hex text.
+#include "Algorithms.h"
 #include "Hash.h"
-#include "RipeMd160Hash.h"
-#include "Sha1Hash.h"
-#include "Sha256Hash.h"
-#include "Sha384Hash.h"
-#include "Sha512Hash.h"
-#include "crc32Hash.h"
-#include "md5Hash.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstddef>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace kelvane::testing {
 
-struct DigestKind {
-    const char* name; // as the digest object names itself
-    std::function<std::unique_ptr<Hash>()> make;
-};
-
-template <class T> DigestKind digestKind(const char* name) {
-    return {name, [] { return std::make_unique<T>(); }};
-}
-
-inline std::vector<DigestKind> allDigests() {
-    return {digestKind<md5Hash>("MD5"),       digestKind<Sha1Hash>("Sha-1"),
-            digestKind<Sha256Hash>("Sha256"), digestKind<Sha384Hash>("Sha384"),
-            digestKind<Sha512Hash>("Sha512"), digestKind<RipeMd160Hash>("RipeMD-160"),
-            digestKind<crc32Hash>("Crc32")};
-}
-
-// The digest's name as a test name: letters and digits only.
-inline std::string digestKindName(const ::testing::TestParamInfo<DigestKind>& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c != '\0'; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    return name;
+// The algorithm's name as a test name.
+inline std::string algorithmTestName(const ::testing::TestParamInfo<digests::Algorithm>& info) {
+    return digests::testNameOf(info.param.name);
 }
 
 inline std::string toHex(const unsigned char* bytes, int size) {
@@ -62,9 +32,9 @@ inline std::string digestHex(Hash& hash) {
 }
 
 // Resets `hash`, feeds `message` in pieces that end at each of the ascending
-// `cuts` and then the rest, and returns the digest as hex.
-inline std::string digestInPieces(Hash& hash, const std::string& message,
-                                  const std::vector<std::size_t>& cuts) {
+// positions `cuts` and then the rest, and returns the digest as hex.
+inline std::string digestCutAt(Hash& hash, const std::string& message,
+                               const std::vector<std::size_t>& cuts) {
     hash.reset();
     std::size_t from = 0;
     for (std::size_t cut : cuts) {
@@ -76,7 +46,7 @@ inline std::string digestInPieces(Hash& hash, const std::string& message,
 }
 
 inline std::string digestWhole(Hash& hash, const std::string& message) {
-    return digestInPieces(hash, message, {});
+    return digestCutAt(hash, message, {});
 }
 
 inline std::string digestByteByByte(Hash& hash, const std::string& message) {

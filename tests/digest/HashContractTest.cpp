@@ -3,18 +3,10 @@
 // reset() starts over, and feeding allocates nothing.
 #include "DigestTesting.h"
 #include "Hash.h"
-#include "RipeMd160Hash.h"
-#include "Sha1Hash.h"
-#include "Sha256Hash.h"
-#include "Sha384Hash.h"
-#include "Sha512Hash.h"
-#include "crc32Hash.h"
-#include "md5Hash.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -81,31 +73,18 @@ private:
 };
 
 struct Kind {
-    const char* name;
-    int digestSize;
-    const char* emptyDigest; // of the empty message, as hex
+    kelvane::digests::Algorithm algorithm;
     std::function<Hash*(int& finals)> make;
 };
 
-template <class T> Kind kind(const char* name, int digestSize, const char* emptyDigest) {
-    return {name, digestSize, emptyDigest,
-            [](int& finals) { return new CountingFinal<T>(finals); }};
+std::vector<Kind> kinds() {
+    std::vector<Kind> all;
+    kelvane::digests::forEachAlgorithm([&all](auto digestClass, const auto& algorithm) {
+        using T = typename decltype(digestClass)::type;
+        all.push_back({algorithm, [](int& finals) { return new CountingFinal<T>(finals); }});
+    });
+    return all;
 }
-
-const Kind kinds[] = {
-    kind<kelvane::md5Hash>("MD5", 16, "d41d8cd98f00b204e9800998ecf8427e"),
-    kind<kelvane::Sha1Hash>("Sha-1", 20, "da39a3ee5e6b4b0d3255bfef95601890afd80709"),
-    kind<kelvane::Sha256Hash>("Sha256", 32,
-                              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
-    kind<kelvane::Sha384Hash>("Sha384", 48,
-                              "38b060a751ac96384cd9327eb1b1e36a21fdb71114be0743"
-                              "4c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"),
-    kind<kelvane::Sha512Hash>("Sha512", 64,
-                              "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
-                              "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"),
-    kind<kelvane::RipeMd160Hash>("RipeMD-160", 20, "9c1185a5c5e9fc54612808977ee8f548b2258d31"),
-    kind<kelvane::crc32Hash>("Crc32", 4, "00000000"),
-};
 
 using kelvane::testing::toHex;
 
@@ -135,8 +114,8 @@ protected:
 
 TEST_P(HashContract, NameAndSize) {
     const auto hash = make();
-    EXPECT_EQ(hash->name, GetParam().name);
-    EXPECT_EQ(hash->digestSize, GetParam().digestSize);
+    EXPECT_EQ(hash->name, GetParam().algorithm.name);
+    EXPECT_EQ(hash->digestSize, GetParam().algorithm.digestSize);
 }
 
 TEST_P(HashContract, DigestOfFreshObjectThrowsAndLeavesItFresh) {
@@ -145,14 +124,14 @@ TEST_P(HashContract, DigestOfFreshObjectThrowsAndLeavesItFresh) {
     expectInvalidState([&] { hash->digest(); });
     EXPECT_EQ(finals, 0);
     hash->update(nullptr, 0);
-    EXPECT_EQ(digestHex(*hash), GetParam().emptyDigest);
+    EXPECT_EQ(digestHex(*hash), GetParam().algorithm.emptyDigest);
 }
 
 TEST_P(HashContract, ZeroLengthUpdateGivesEmptyMessageDigest) {
     const std::string text = "ignored";
     const auto hash = make();
     hash->update(text.data(), 0);
-    EXPECT_EQ(digestHex(*hash), GetParam().emptyDigest);
+    EXPECT_EQ(digestHex(*hash), GetParam().algorithm.emptyDigest);
 }
 
 TEST_P(HashContract, SecondDigestReturnsSameBufferWithoutRecomputing) {
@@ -215,13 +194,9 @@ TEST_P(HashContract, FeedingAllocatesNothingAndDigestOnlyItsBuffer) {
     EXPECT_EQ(allocations - before, 1) << "in the second digest";
 }
 
-INSTANTIATE_TEST_SUITE_P(Digests, HashContract, testing::ValuesIn(kinds),
+INSTANTIATE_TEST_SUITE_P(Digests, HashContract, testing::ValuesIn(kinds()),
                          [](const testing::TestParamInfo<Kind>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
+                             return kelvane::digests::testNameOf(info.param.algorithm.name);
                          });
 
 } // namespace

@@ -1,82 +1,28 @@
 // Known answers for MD5 (RFC 1321's suite), RIPEMD-160 (its designers' set),
 // CRC-32 (the usual check values) and the SHA family (the examples of FIPS
-// 180-2), each checked whole, byte by byte and split; every CRC-32 path on
-// the same vectors and against each other.
+// 180-2), each checked whole, byte by byte and split.
 #include "DigestTesting.h"
-#include "RipeMd160Hash.h"
-#include "Sha1Hash.h"
-#include "Sha256Hash.h"
-#include "Sha384Hash.h"
-#include "Sha512Hash.h"
+#include "KnownAnswers.h"
 #include "crc32Block.h"
-#include "crc32Hash.h"
-#include "md5Hash.h"
-
-#include "CpuFeatures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace kelvane {
 namespace {
 
+using digests::Algorithm;
 using testing::digestByteByByte;
-using testing::digestInPieces;
+using testing::digestCutAt;
 using testing::digestWhole;
-
-struct KnownAnswer {
-    int line;
-    std::string message;
-    std::string expected; // lowercase hex
-};
-
-// One vector per line: hex digest, TAB, then "chars" or N*"chars".
-std::vector<KnownAnswer> readKnownAnswers(const std::string& file) {
-    std::ifstream in(std::string(KELVANE_VECTORS_DIR) + "/" + file, std::ios::binary);
-    std::vector<KnownAnswer> answers;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::size_t tab = line.find('\t');
-        const std::size_t open = line.find('"');
-        const std::size_t close = line.rfind('"');
-        if (tab == std::string::npos || open == std::string::npos || close <= open)
-            continue;
-        const std::string chars = line.substr(open + 1, close - open - 1);
-        const std::size_t star = line.find('*', tab);
-        const std::size_t repeat =
-            star != std::string::npos && star < open ? std::stoul(line.substr(tab + 1)) : 1;
-        std::string message;
-        message.reserve(chars.size() * repeat);
-        for (std::size_t i = 0; i < repeat; ++i)
-            message += chars;
-        answers.push_back({number, message, line.substr(0, tab)});
-    }
-    return answers;
-}
-
-struct VectorFile {
-    const char* file;
-    std::function<std::unique_ptr<Hash>()> make;
-    std::size_t count; // vectors in the file, so that a short read cannot pass
-};
-
-const VectorFile vectorFiles[] = {
-    {"md5_rfc1321.txt", [] { return std::make_unique<md5Hash>(); }, 7},
-    {"ripemd160.txt", [] { return std::make_unique<RipeMd160Hash>(); }, 9},
-    {"crc32.txt", [] { return std::make_unique<crc32Hash>(); }, 106},
-};
+using testing::KnownAnswer;
+using testing::readKnownAnswers;
 
 // Where to split a message in two: every point of a short one, a few
 // around the block size and the middle of a long one.
@@ -97,19 +43,33 @@ void checkKnownAnswer(Hash& hash, const KnownAnswer& answer) {
     EXPECT_EQ(digestWhole(hash, answer.message), answer.expected) << "whole";
     EXPECT_EQ(digestByteByByte(hash, answer.message), answer.expected) << "byte by byte";
     for (std::size_t at : splitPoints(answer.message.size()))
-        ASSERT_EQ(digestInPieces(hash, answer.message, {at}), answer.expected) << "split at " << at;
+        ASSERT_EQ(digestCutAt(hash, answer.message, {at}), answer.expected) << "split at " << at;
 }
 
 TEST(KnownAnswerTest, VectorFiles) {
-    for (const VectorFile& file : vectorFiles) {
-        const std::vector<KnownAnswer> answers = readKnownAnswers(file.file);
-        ASSERT_EQ(answers.size(), file.count) << file.file;
-        const std::unique_ptr<Hash> hash = file.make();
+    for (const Algorithm& algorithm : digests::algorithms()) {
+        if (!algorithm.knownAnswers)
+            continue;
+        const std::vector<KnownAnswer> answers = readKnownAnswers(algorithm.knownAnswers);
+        ASSERT_EQ(answers.size(), algorithm.knownAnswerCount) << algorithm.knownAnswers;
+        const std::unique_ptr<Hash> hash = algorithm.make();
         for (std::size_t i = 0; i < answers.size(); ++i) {
-            SCOPED_TRACE(std::string(file.file) + " line " + std::to_string(answers[i].line) +
-                         " (vector " + std::to_string(i) + ")");
+            SCOPED_TRACE(std::string(algorithm.knownAnswers) + " line " +
+                         std::to_string(answers[i].line) + " (vector " + std::to_string(i) + ")");
             checkKnownAnswer(*hash, answers[i]);
         }
+    }
+}
+
+// The published digests that the table gives every algorithm.
+TEST(KnownAnswerTest, EmptyAbcAndAMillionAs) {
+    const std::string millionA(1000000, 'a');
+    for (const Algorithm& algorithm : digests::algorithms()) {
+        SCOPED_TRACE(algorithm.name);
+        const std::unique_ptr<Hash> hash = algorithm.make();
+        checkKnownAnswer(*hash, {0, "", algorithm.emptyDigest});
+        checkKnownAnswer(*hash, {0, "abc", algorithm.abcDigest});
+        checkKnownAnswer(*hash, {0, millionA, algorithm.millionADigest});
     }
 }
 
@@ -209,138 +169,6 @@ TEST(KnownAnswerTest, Crc32TableByDoublingEqualsEntryByEntry) {
     }
     EXPECT_EQ(table[128], 0xedb88320u);
 }
-
-// Every way to compute the CRC register over a whole buffer: the portable
-// table, and the folding paths for the whole 16-byte blocks with the table
-// for the rest.
-struct CrcPath {
-    const char* name;
-    bool available;
-    std::function<std::uint32_t(const std::uint32_t*, std::uint32_t, const unsigned char*,
-                                std::size_t)>
-        run;
-};
-
-std::vector<CrcPath> crcPaths() {
-    std::vector<CrcPath> paths{{"table", true, crc32Bytes}};
-#if KELVANE_CRC32_FOLD
-    const CpuFeatures& cpu = cpuFeatures();
-    const auto folding = [](Crc32FoldFunction fold) {
-        return [fold](const std::uint32_t* table, std::uint32_t crc, const unsigned char* data,
-                      std::size_t length) {
-            const std::size_t blocks = length / 16;
-            if (blocks != 0)
-                crc = fold(crc, data, blocks);
-            return crc32Bytes(table, crc, data + 16 * blocks, length % 16);
-        };
-    };
-    paths.push_back({"pclmul", cpu.pclmul && cpu.sse41, folding(crc32FoldPclmul)});
-    paths.push_back({"vpclmul", cpu.vpclmulqdq, folding(crc32FoldVpclmul)});
-#endif
-    return paths;
-}
-
-TEST(KnownAnswerTest, EveryCrc32PathGivesTheCheckValues) {
-    std::uint32_t table[256];
-    buildCrc32Table(table);
-    const std::vector<KnownAnswer> answers = readKnownAnswers("crc32.txt");
-    ASSERT_FALSE(answers.empty());
-    for (const CrcPath& path : crcPaths()) {
-        if (!path.available) {
-            std::cout << "[  SKIPPED ] CRC-32 path " << path.name
-                      << ": this processor lacks its extensions\n";
-            continue;
-        }
-        for (const KnownAnswer& answer : answers) {
-            const auto* data = reinterpret_cast<const unsigned char*>(answer.message.data());
-            const std::uint32_t value = ~path.run(table, ~0u, data, answer.message.size());
-            char hex[9];
-            std::snprintf(hex, sizeof hex, "%08x", value);
-            ASSERT_EQ(hex, answer.expected) << path.name << ", crc32.txt line " << answer.line;
-        }
-    }
-}
-
-// The folding paths against the table on random data: every block count up
-// to a few hundred (each path switches strategy at some count), then random
-// lengths, start registers and alignments.
-TEST(KnownAnswerTest, Crc32PathsAgreeOnRandomData) {
-    std::uint32_t table[256];
-    buildCrc32Table(table);
-    std::mt19937 random(20261222);
-    std::vector<unsigned char> data(70000);
-    for (unsigned char& b : data)
-        b = static_cast<unsigned char>(random());
-    struct Run {
-        std::size_t offset, length;
-        std::uint32_t crc;
-    };
-    std::vector<Run> runs;
-    for (std::size_t length = 0; length <= 16 * 300; length += 16)
-        runs.push_back({1, length + length % 7, static_cast<std::uint32_t>(random())});
-    for (int i = 0; i < 300; ++i) {
-        const std::size_t offset = random() % 64;
-        runs.push_back(
-            {offset, random() % (data.size() - offset), static_cast<std::uint32_t>(random())});
-    }
-    for (const CrcPath& path : crcPaths()) {
-        if (!path.available)
-            continue;
-        for (const Run& run : runs) {
-            const unsigned char* p = data.data() + run.offset;
-            ASSERT_EQ(path.run(table, run.crc, p, run.length),
-                      crc32Bytes(table, run.crc, p, run.length))
-                << path.name << ": offset " << run.offset << ", length " << run.length
-                << ", start register " << run.crc;
-        }
-    }
-}
-
-#if KELVANE_CRC32_FOLD
-// The folding constants derived again from the polynomial.
-std::uint64_t xPowerModP(unsigned n) {
-    std::uint64_t v = 1;
-    for (unsigned i = 0; i < n; ++i) {
-        v <<= 1;
-        if ((v >> 32) & 1)
-            v ^= 0x104c11db7u;
-    }
-    return v;
-}
-
-std::uint64_t reverse64(std::uint64_t v) {
-    std::uint64_t r = 0;
-    for (int i = 0; i < 64; ++i)
-        r |= ((v >> i) & 1) << (63 - i);
-    return r;
-}
-
-TEST(KnownAnswerTest, Crc32FoldingConstantsFollowFromThePolynomial) {
-    const std::pair<const std::uint64_t*, unsigned> folds[] = {{crc32fold::fold128, 128},
-                                                               {crc32fold::fold256, 256},
-                                                               {crc32fold::fold512, 512},
-                                                               {crc32fold::fold1024, 1024}};
-    for (const auto& [k, distance] : folds) {
-        EXPECT_EQ(k[0], reverse64(xPowerModP(63 + distance))) << "fold by " << distance;
-        EXPECT_EQ(k[1], reverse64(xPowerModP(distance - 1))) << "fold by " << distance;
-    }
-    EXPECT_EQ(crc32fold::reduce[0], reverse64(xPowerModP(95)));
-    EXPECT_EQ(crc32fold::reduce[1], reverse64(xPowerModP(63)));
-
-    // mu = floor(x^64 / P) by long division.
-    const std::uint64_t p = 0x104c11db7u;
-    std::uint64_t mu = 0, remainder = 0; // x^64 itself does not fit: divide bit by bit
-    for (int bit = 64; bit >= 0; --bit) {
-        remainder = (remainder << 1) | (bit == 64 ? 1u : 0u);
-        if ((remainder >> 32) & 1) {
-            remainder ^= p;
-            mu |= std::uint64_t{1} << bit;
-        }
-    }
-    EXPECT_EQ(crc32fold::barrett[0], reverse64(mu << 31));
-    EXPECT_EQ(crc32fold::barrett[1], reverse64(p << 31));
-}
-#endif
 
 } // namespace
 } // namespace kelvane

@@ -1,12 +1,8 @@
 // NIST SHAVS known answers (short, long and Monte Carlo messages) for SHA-1,
 // SHA-256, SHA-384 and SHA-512: through the digest classes, whole, byte by
 // byte and split, and through every compression variant compiled in.
+#include "CpuPaths.h"
 #include "DigestTesting.h"
-#include "Sha1Hash.h"
-#include "Sha256Hash.h"
-#include "Sha384Hash.h"
-#include "Sha512Hash.h"
-#include "ShaBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +19,9 @@
 namespace {
 
 using kelvane::Hash;
-using Bytes = std::vector<unsigned char>;
+using kelvane::digests::Algorithm;
+using kelvane::testing::Bytes;
+using kelvane::testing::CpuPath;
 
 Bytes fromHex(const std::string& hex) {
     Bytes out;
@@ -149,17 +147,13 @@ void checkMonteCarlo(const std::string& file, const Digester& digest) {
 
 // --- The digest classes ---------------------------------------------------
 
-struct Algorithm {
-    const char* prefix; // of the vector files
-    std::function<Hash*()> make;
-};
-
-const Algorithm algorithms[] = {
-    {"SHA1", [] { return new kelvane::Sha1Hash; }},
-    {"SHA256", [] { return new kelvane::Sha256Hash; }},
-    {"SHA384", [] { return new kelvane::Sha384Hash; }},
-    {"SHA512", [] { return new kelvane::Sha512Hash; }},
-};
+std::vector<Algorithm> shaAlgorithms() {
+    std::vector<Algorithm> sha;
+    for (const Algorithm& algorithm : kelvane::digests::algorithms())
+        if (algorithm.shavsPrefix)
+            sha.push_back(algorithm);
+    return sha;
+}
 
 Bytes result(Hash& hash) {
     const unsigned char* out = hash.digest();
@@ -182,9 +176,9 @@ Bytes digestInPieces(Hash& hash, const Bytes& message, const std::vector<std::si
 class ShavsClass : public testing::TestWithParam<Algorithm> {};
 
 TEST_P(ShavsClass, ShortAndLongMessagesWholeByteByByteAndSplit) {
-    const std::unique_ptr<Hash> hash(GetParam().make());
+    const std::unique_ptr<Hash> hash = GetParam().make();
     for (const char* kind : {"ShortMsg", "LongMsg"}) {
-        const std::string file = std::string(GetParam().prefix) + kind + ".rsp";
+        const std::string file = std::string(GetParam().shavsPrefix) + kind + ".rsp";
         const auto& vectors = messages(file);
         ASSERT_GE(vectors.size(), 64u) << file;
         for (const MessageVector& v : vectors) {
@@ -202,111 +196,24 @@ TEST_P(ShavsClass, ShortAndLongMessagesWholeByteByByteAndSplit) {
 }
 
 TEST_P(ShavsClass, MonteCarlo) {
-    const std::unique_ptr<Hash> hash(GetParam().make());
-    checkMonteCarlo(std::string(GetParam().prefix) + "Monte.rsp", [&](const Bytes& message) {
+    const std::unique_ptr<Hash> hash = GetParam().make();
+    checkMonteCarlo(std::string(GetParam().shavsPrefix) + "Monte.rsp", [&](const Bytes& message) {
         return digestInPieces(*hash, message, {message.size()});
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Digests, ShavsClass, testing::ValuesIn(algorithms),
+INSTANTIATE_TEST_SUITE_P(Digests, ShavsClass, testing::ValuesIn(shaAlgorithms()),
                          [](const testing::TestParamInfo<Algorithm>& info) {
-                             return std::string(info.param.prefix);
+                             return std::string(info.param.shavsPrefix);
                          });
 
-// --- Every compression variant --------------------------------------------
+// --- Every compression function ------------------------------------------
 
-// Pads the message as FIPS 180-4 section 5.1 says and compresses all blocks
-// in one call, which also exercises the variants' multi-block loops.
-template <class Word>
-Bytes padAndCompress(void (*blocks)(Word*, const unsigned char*, std::size_t),
-                     std::vector<Word> hash, std::size_t outWords, const Bytes& message,
-                     std::size_t offset) {
-    const std::size_t blockSize = 16 * sizeof(Word);
-    const std::size_t lengthSize = 2 * sizeof(Word);
-    Bytes padded(offset, 0); // misaligns the blocks
-    padded.insert(padded.end(), message.begin(), message.end());
-    padded.push_back(0x80);
-    while ((padded.size() - offset) % blockSize != blockSize - lengthSize)
-        padded.push_back(0);
-    const std::uint64_t bits = std::uint64_t(message.size()) * 8;
-    for (std::size_t i = lengthSize; i-- > 0;)
-        padded.push_back(i < 8 ? static_cast<unsigned char>(bits >> (8 * i)) : 0);
-    blocks(hash.data(), padded.data() + offset, (padded.size() - offset) / blockSize);
+using ShavsPath = kelvane::testing::CpuPathTest<CpuPath>;
 
-    Bytes out;
-    for (std::size_t w = 0; w < outWords; ++w)
-        for (std::size_t i = sizeof(Word); i-- > 0;)
-            out.push_back(static_cast<unsigned char>(hash[w] >> (8 * i)));
-    return out;
-}
-
-struct Variant {
-    const char* prefix; // of the vector files
-    const char* name;
-    bool supported;
-    std::function<Bytes(const Bytes&, std::size_t offset)> digest;
-};
-
-template <class Word>
-std::function<Bytes(const Bytes&, std::size_t)>
-digestWith(void (*blocks)(Word*, const unsigned char*, std::size_t), std::vector<Word> initial,
-           std::size_t outWords) {
-    return [=](const Bytes& message, std::size_t offset) {
-        return padAndCompress(blocks, initial, outWords, message, offset);
-    };
-}
-
-// FIPS 180-4, 5.3.
-const std::vector<std::uint32_t> sha1Initial = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476,
-                                                0xc3d2e1f0};
-const std::vector<std::uint32_t> sha256Initial = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                                  0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-const std::vector<std::uint64_t> sha384Initial = {
-    0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
-    0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
-const std::vector<std::uint64_t> sha512Initial = {
-    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
-    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
-
-std::vector<Variant> variants() {
-    namespace sha = kelvane::sha;
-    std::vector<Variant> all = {
-        {"SHA1", "Portable", true, digestWith(sha::sha1BlocksPortable, sha1Initial, 5)},
-        {"SHA256", "Portable", true, digestWith(sha::sha256BlocksPortable, sha256Initial, 8)},
-        {"SHA384", "Portable", true, digestWith(sha::sha512BlocksPortable, sha384Initial, 6)},
-        {"SHA512", "Portable", true, digestWith(sha::sha512BlocksPortable, sha512Initial, 8)},
-    };
-#if KELVANE_SHA_X86
-    const kelvane::CpuFeatures& cpu = kelvane::cpuFeatures();
-    const bool shaNi = cpu.sha && cpu.sse41 && cpu.ssse3;
-    const bool avx2 = cpu.avx2 && cpu.bmi2;
-    all.push_back({"SHA1", "ShaNi", shaNi, digestWith(sha::sha1BlocksShaNi, sha1Initial, 5)});
-    all.push_back({"SHA256", "ShaNi", shaNi, digestWith(sha::sha256BlocksShaNi, sha256Initial, 8)});
-    all.push_back({"SHA384", "Avx2", avx2, digestWith(sha::sha512BlocksAvx2, sha384Initial, 6)});
-    all.push_back({"SHA512", "Avx2", avx2, digestWith(sha::sha512BlocksAvx2, sha512Initial, 8)});
-#endif
-    return all;
-}
-
-const Variant& portableOf(const Variant& v) {
-    static const std::vector<Variant> all = variants();
-    for (const Variant& candidate : all)
-        if (std::string(candidate.prefix) == v.prefix && std::string(candidate.name) == "Portable")
-            return candidate;
-    throw std::logic_error("no portable variant");
-}
-
-class ShavsVariant : public testing::TestWithParam<Variant> {
-protected:
-    void SetUp() override {
-        if (!GetParam().supported)
-            GTEST_SKIP() << "this processor lacks the extensions of " << GetParam().name;
-    }
-};
-
-TEST_P(ShavsVariant, ShortAndLongMessages) {
+TEST_P(ShavsPath, ShortAndLongMessages) {
     for (const char* kind : {"ShortMsg", "LongMsg"}) {
-        const std::string file = std::string(GetParam().prefix) + kind + ".rsp";
+        const std::string file = std::string(GetParam().algorithm) + kind + ".rsp";
         for (const MessageVector& v : messages(file)) {
             SCOPED_TRACE(file + " line " + std::to_string(v.line));
             EXPECT_EQ(toHex(GetParam().digest(v.message, 0)), v.expected);
@@ -315,15 +222,28 @@ TEST_P(ShavsVariant, ShortAndLongMessages) {
     }
 }
 
-TEST_P(ShavsVariant, MonteCarlo) {
-    checkMonteCarlo(std::string(GetParam().prefix) + "Monte.rsp",
+TEST_P(ShavsPath, MonteCarlo) {
+    checkMonteCarlo(std::string(GetParam().algorithm) + "Monte.rsp",
                     [&](const Bytes& message) { return GetParam().digest(message, 0); });
 }
 
+INSTANTIATE_TEST_SUITE_P(Compression, ShavsPath, testing::ValuesIn(kelvane::testing::shaPaths()),
+                         kelvane::testing::pathTestName<CpuPath>);
+
+const CpuPath& portableOf(const CpuPath& path) {
+    static const std::vector<CpuPath> all = kelvane::testing::shaPaths();
+    for (const CpuPath& candidate : all)
+        if (std::string(candidate.algorithm) == path.algorithm && !candidate.accelerated)
+            return candidate;
+    throw std::logic_error("no portable compression");
+}
+
+using AcceleratedShaPath = kelvane::testing::CpuPathTest<CpuPath>;
+
 // Random messages of up to 40 blocks (odd and even block counts), against
 // the portable compression.
-TEST_P(ShavsVariant, AgreesWithPortableOnRandomMessages) {
-    const Variant& portable = portableOf(GetParam());
+TEST_P(AcceleratedShaPath, AgreesWithPortableOnRandomMessages) {
+    const CpuPath& portable = portableOf(GetParam());
     std::mt19937 random(20261222);
     for (int round = 0; round < 300; ++round) {
         Bytes message(random() % (40 * 128));
@@ -335,44 +255,11 @@ TEST_P(ShavsVariant, AgreesWithPortableOnRandomMessages) {
     }
 }
 
-#if KELVANE_SHA_X86
-// Each accelerated variant is chosen exactly when all its extensions are there.
-TEST(CompressionChoice, FollowsTheProcessorFeatures) {
-    namespace sha = kelvane::sha;
-    struct Case {
-        bool sha, sse41, ssse3, avx2, bmi2;
-        bool shaNi, avx2Path;
-    } cases[] = {
-        {false, false, false, false, false, false, false},
-        {true, true, true, false, false, true, false},
-        {true, false, true, false, false, false, false},
-        {true, true, false, false, false, false, false},
-        {false, true, true, true, true, false, true},
-        {false, false, false, true, false, false, false},
-        {false, false, false, false, true, false, false},
-        {true, true, true, true, true, true, true},
-    };
-    for (const Case& c : cases) {
-        kelvane::CpuFeatures f;
-        f.sha = c.sha;
-        f.sse41 = c.sse41;
-        f.ssse3 = c.ssse3;
-        f.avx2 = c.avx2;
-        f.bmi2 = c.bmi2;
-        SCOPED_TRACE(testing::Message() << "sha " << c.sha << " sse4.1 " << c.sse41 << " ssse3 "
-                                        << c.ssse3 << " avx2 " << c.avx2 << " bmi2 " << c.bmi2);
-        EXPECT_EQ(sha::sha1BlocksFor(f), c.shaNi ? sha::sha1BlocksShaNi : sha::sha1BlocksPortable);
-        EXPECT_EQ(sha::sha256BlocksFor(f),
-                  c.shaNi ? sha::sha256BlocksShaNi : sha::sha256BlocksPortable);
-        EXPECT_EQ(sha::sha512BlocksFor(f),
-                  c.avx2Path ? sha::sha512BlocksAvx2 : sha::sha512BlocksPortable);
-    }
-}
-#endif
-
-INSTANTIATE_TEST_SUITE_P(Compression, ShavsVariant, testing::ValuesIn(variants()),
-                         [](const testing::TestParamInfo<Variant>& info) {
-                             return std::string(info.param.prefix) + info.param.name;
-                         });
+// Where no accelerated path is compiled in, the suite has no tests.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AcceleratedShaPath);
+INSTANTIATE_TEST_SUITE_P(
+    Compression, AcceleratedShaPath,
+    testing::ValuesIn(kelvane::testing::acceleratedOnly(kelvane::testing::shaPaths())),
+    kelvane::testing::pathTestName<CpuPath>);
 
 } // namespace

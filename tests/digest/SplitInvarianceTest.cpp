@@ -13,10 +13,10 @@
 namespace kelvane {
 namespace {
 
-using testing::allDigests;
+using digests::Algorithm;
+using digests::algorithms;
 using testing::digestByteByByte;
-using testing::digestInPieces;
-using testing::DigestKind;
+using testing::digestCutAt;
 using testing::digestWhole;
 
 std::string randomMessage(std::size_t size, unsigned seed) {
@@ -47,7 +47,7 @@ std::vector<std::size_t> everyCut(std::size_t size, std::size_t step) {
     return cuts;
 }
 
-class SplitInvarianceTest : public ::testing::TestWithParam<DigestKind> {};
+class SplitInvarianceTest : public ::testing::TestWithParam<Algorithm> {};
 
 TEST_P(SplitInvarianceTest, NamesItself) {
     EXPECT_EQ(GetParam().make()->name, GetParam().name);
@@ -62,7 +62,7 @@ TEST_P(SplitInvarianceTest, ByteByByteAndRandomPieces) {
         ASSERT_EQ(digestByteByByte(*hash, message), whole) << "size " << size;
         for (int round = 0; round < 20; ++round) {
             const std::vector<std::size_t> cuts = randomCuts(size, random);
-            ASSERT_EQ(digestInPieces(*hash, message, cuts), whole)
+            ASSERT_EQ(digestCutAt(*hash, message, cuts), whole)
                 << "size " << size << ", round " << round;
         }
     }
@@ -77,7 +77,7 @@ TEST_P(SplitInvarianceTest, EveryTwoCutsAroundTheBlockBoundaries) {
         const std::string whole = digestWhole(*hash, message);
         for (std::size_t first = 0; first <= size; ++first)
             for (std::size_t second = first; second <= size; ++second)
-                ASSERT_EQ(digestInPieces(*hash, message, {first, second}), whole)
+                ASSERT_EQ(digestCutAt(*hash, message, {first, second}), whole)
                     << "size " << size << ", cuts at " << first << " and " << second;
     }
 }
@@ -88,12 +88,12 @@ TEST_P(SplitInvarianceTest, FixedPieceSizes) {
     const std::string message = randomMessage(3 * 4096 + 1234, 99);
     const std::string whole = digestWhole(*hash, message);
     for (std::size_t piece : {63, 64, 65, 127, 128, 129, 4096})
-        EXPECT_EQ(digestInPieces(*hash, message, everyCut(message.size(), piece)), whole)
+        EXPECT_EQ(digestCutAt(*hash, message, everyCut(message.size(), piece)), whole)
             << "pieces of " << piece;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDigests, SplitInvarianceTest, ::testing::ValuesIn(allDigests()),
-                         testing::digestKindName);
+INSTANTIATE_TEST_SUITE_P(AllDigests, SplitInvarianceTest, ::testing::ValuesIn(algorithms()),
+                         testing::algorithmTestName);
 
 } // namespace
 } // namespace kelvane

@@ -1,5 +1,6 @@
 #include "MainDialogFixture.h"
 
+#include "Algorithms.h"
 #include "Hash.h"
 #include "MainDialog.h"
 #include "Startup.h"
@@ -15,17 +16,8 @@
 namespace kelvane::test {
 namespace {
 
-struct Algorithm {
-    unsigned command;
-    const char* name;
-    int limit;
-};
-
-const std::vector<Algorithm> algorithms = {
-    {IDM_MD5, "MD5", 32},        {IDM_SHA256, "Sha256", 64},        {IDM_CRC32, "Crc32", 8},
-    {IDM_SHA1, "Sha-1", 40},     {IDM_RIPEMD160, "RipeMD-160", 40}, {IDM_SHA384, "Sha384", 96},
-    {IDM_SHA512, "Sha512", 128},
-};
+using digests::Algorithm;
+using digests::algorithms;
 
 HMENU optionsMenu(HWND dialog) {
     return GetSubMenu(GetMenu(dialog), 2);
@@ -34,7 +26,7 @@ HMENU optionsMenu(HWND dialog) {
 // The algorithm items that carry the radio mark.
 std::vector<unsigned> markedAlgorithms(HWND dialog) {
     std::vector<unsigned> marked;
-    for (const Algorithm& algorithm : algorithms) {
+    for (const Algorithm& algorithm : algorithms()) {
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_STATE | MIIM_FTYPE;
@@ -91,7 +83,7 @@ TEST_F(MainDialogTest, ItalianTextsAfterStart) {
 TEST_F(MainDialogTest, ChoosingAnAlgorithmRelabelsMarksAndLimits) {
     const std::string kept(40, 'a'); // longer than CRC-32's limit, and kept all the same
     SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, kept.c_str());
-    for (const Algorithm& algorithm : algorithms) {
+    for (const Algorithm& algorithm : algorithms()) {
         SCOPED_TRACE(algorithm.name);
         SetDlgItemTextA(dialog, IDC_RESULT, "0123");
         command(algorithm.command);
@@ -99,7 +91,7 @@ TEST_F(MainDialogTest, ChoosingAnAlgorithmRelabelsMarksAndLimits) {
         EXPECT_EQ(text(IDC_RESULT), algorithm.command == IDM_MD5 ? "0123" : placeholder());
         EXPECT_EQ(text(IDC_RESULT_LABEL), algorithm.name);
         EXPECT_EQ(text(IDC_SOURCE_LABEL), std::string(algorithm.name) + " of...");
-        EXPECT_EQ(compareLimit(dialog), algorithm.limit);
+        EXPECT_EQ(compareLimit(dialog), 2 * algorithm.digestSize);
         EXPECT_EQ(markedAlgorithms(dialog), std::vector<unsigned>{algorithm.command});
         EXPECT_EQ(text(IDC_COMPARE_FIELD), kept);
 

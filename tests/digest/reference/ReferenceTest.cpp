@@ -14,8 +14,8 @@
 namespace kelvane {
 namespace {
 
-using testing::allDigests;
-using testing::DigestKind;
+using digests::Algorithm;
+using digests::algorithms;
 using testing::toHex;
 
 std::string evpDigest(const EVP_MD* md, const std::string& message) {
@@ -53,7 +53,7 @@ std::size_t randomLength(std::mt19937& random) {
     }
 }
 
-class ReferenceTest : public ::testing::TestWithParam<DigestKind> {};
+class ReferenceTest : public ::testing::TestWithParam<Algorithm> {};
 
 TEST_P(ReferenceTest, RandomMessagesInRandomPieces) {
     const std::unique_ptr<Hash> hash = GetParam().make();
@@ -80,8 +80,8 @@ TEST_P(ReferenceTest, RandomMessagesInRandomPieces) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDigests, ReferenceTest, ::testing::ValuesIn(allDigests()),
-                         testing::digestKindName);
+INSTANTIATE_TEST_SUITE_P(AllDigests, ReferenceTest, ::testing::ValuesIn(algorithms()),
+                         testing::algorithmTestName);
 
 } // namespace
 } // namespace kelvane
