@@ -22,7 +22,7 @@ bytes=$(stat -c %s "$big")
 
 # Under Wine's drive Z:, which is the Unix root.
 windows() { echo "Z:${1//\//\\}"; }
-run() { cmake/wine-run --prefix "$root/$mingw/wineprefix" "$mingw/bench/job/job_bench.exe" "$@" | tr -d '\r'; }
+run() { "$mingw/wine-run" "$mingw/bench/job/job_bench.exe" "$@" | tr -d '\r'; }
 
 echo "== hashing jobs under Wine, 1 GiB file, MB/s"
 results=$(run "$(windows "$big")")

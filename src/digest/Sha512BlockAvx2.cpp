@@ -1,6 +1,5 @@
+// Built only beside Sha512BlockAvx2.S, where the build assembles it.
 #include "ShaBlocks.h"
-
-#if KELVANE_SHA512_ASM
 
 #include <array>
 
@@ -40,5 +39,3 @@ void sha512BlocksAvx2(std::uint64_t* hash, const unsigned char* data, std::size_
 }
 
 } // namespace kelvane::sha
-
-#endif

@@ -264,8 +264,8 @@ TEST(ResultFile, AFailureDeepDownLeavesTheFileAsItWas) {
 
 TEST(ResultFile, TemporaryNamesInUseAreSkippedAndKept) {
     Folder folder("kelvane-replace-names");
-    const DWORD seed = 0xFFFFFFF0; // the names wrap around
-    const auto taken = [&folder, seed](unsigned attempt) {
+    constexpr DWORD seed = 0xFFFFFFF0; // the names wrap around
+    const auto taken = [&folder](unsigned attempt) {
         const std::wstring name = temporaryName(seed, attempt);
         return folder.file(std::string(name.begin(), name.end()));
     };

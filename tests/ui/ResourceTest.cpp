@@ -635,13 +635,15 @@ TEST(Resources, StringTableOfAnItalianUser) {
 
 #pragma pack(push, 2)
 struct GroupEntry { // an icon's or cursor's directory entry inside its group resource
+    struct IconSize {
+        BYTE width, height, colourCount, reserved;
+    };
+    struct CursorSize {
+        WORD width, height;
+    };
     union {
-        struct {
-            BYTE width, height, colourCount, reserved;
-        } icon;
-        struct {
-            WORD width, height;
-        } cursor;
+        IconSize icon;
+        CursorSize cursor;
     };
     WORD planes;
     WORD bitCount;
