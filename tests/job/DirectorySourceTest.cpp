@@ -3,6 +3,7 @@
 #include "HoldFile.h"
 #include "JobTesting.h"
 #include "MessageBoxCatcher.h"
+#include "SystemMessage.h"
 
 #include "DirectorySource.h"
 #include "HashThread.h"
@@ -157,7 +158,7 @@ void expectHeldFileNamed(const char* suffix, const std::string& caption) {
     JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + suffix));
     EXPECT_EQ(outcome.hash, nullptr);
     EXPECT_EQ(outcome.processedBytes, contentOf("c.txt").size());
-    expectOneErrorBox(boxes, naming(systemErrorText(ERROR_SHARING_VIOLATION), held), caption);
+    expectOneErrorBox(boxes, naming(systemMessage(ERROR_SHARING_VIOLATION), held), caption);
 }
 
 TEST(DirectoryFailure, ListedFileThatCannotBeOpenedStopsTheJob) {
@@ -254,7 +255,7 @@ TEST(DirectoryFailure, SubDirectoryThatCannotBeListedIsNamed) {
     JobOutcome outcome = runJob(makeRequest(SourceDirectory, unixMadeTrees() + "\\far", true));
     EXPECT_EQ(outcome.hash, nullptr);
     EXPECT_EQ(outcome.processedBytes, 0u); // nothing is fed before the whole tree is listed
-    expectOneErrorBox(boxes, naming(systemErrorText(error), unlisted));
+    expectOneErrorBox(boxes, naming(systemMessage(error), unlisted));
 }
 
 // "null" is a link to the host's null device: z.txt is fed, then the job

@@ -3,9 +3,11 @@
 #include "HoldFile.h"
 #include "JobTesting.h"
 #include "MessageBoxCatcher.h"
+#include "SystemMessage.h"
 
 #include "HashThread.h"
 #include "ProgressDialog.h"
+#include "ReadAhead.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
