@@ -18,6 +18,8 @@ namespace kelvane {
 
 static_assert(ReadBlockSize * ReadAhead::Depth == ReadBufferSize, "the buffer holds the queue");
 
+BeginThreadFunction beginThread = _beginthreadex;
+
 namespace {
 
 void showWarning(DWORD error) {
@@ -38,7 +40,7 @@ Hash* HashThread::run() {
     // Not bound to a processor: on the user-interface thread's, the worker
     // would wait for every drawing of the bar.
     thread = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, &HashThread::threadProc, this, CREATE_SUSPENDED, nullptr));
+        beginThread(nullptr, 0, &HashThread::threadProc, this, CREATE_SUSPENDED, nullptr));
     if (!thread) {
         const DWORD error = GetLastError();
         showWarning(error != ERROR_SUCCESS ? error : ERROR_NOT_ENOUGH_MEMORY);

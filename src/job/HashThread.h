@@ -34,6 +34,14 @@ constexpr std::size_t ReadBufferSize = 1 << 20;
 class ReadAhead;
 class WayDown;
 
+// _beginthreadex, replaceable by tests: a worker that cannot be created is
+// otherwise hard to bring about.
+using BeginThreadFunction = std::uintptr_t(__cdecl*)(void* security, unsigned stackSize,
+                                                     unsigned(__stdcall* start)(void*),
+                                                     void* argument, unsigned flags,
+                                                     unsigned* threadId);
+extern BeginThreadFunction beginThread;
+
 // One hashing job: feeds a string, a file or a directory into one digest
 // object on a worker thread, while the modal progress dialog on the
 // user-interface thread shows how far it is and offers Cancel.

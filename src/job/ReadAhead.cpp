@@ -4,6 +4,8 @@
 
 namespace kelvane {
 
+ReadFileFunction readFile = ReadFile;
+
 namespace {
 
 // Waking a thread that sleeps costs tens of microseconds, as much as reading
@@ -25,7 +27,7 @@ ReadBlock readBlock(HANDLE file, char* into, DWORD length) {
     ReadBlock block;
     while (block.bytes < length) {
         DWORD got = 0;
-        if (!ReadFile(file, into + block.bytes, length - block.bytes, &got, nullptr)) {
+        if (!readFile(file, into + block.bytes, length - block.bytes, &got, nullptr)) {
             block.error = GetLastError();
             break;
         }

@@ -13,6 +13,12 @@ struct ReadBlock {
     DWORD error = ERROR_SUCCESS;
 };
 
+// ReadFile, replaceable by tests: a read that fails other than at the end
+// of the file is otherwise hard to bring about.
+using ReadFileFunction = BOOL(WINAPI*)(HANDLE file, LPVOID buffer, DWORD length, LPDWORD read,
+                                       LPOVERLAPPED overlapped);
+extern ReadFileFunction readFile;
+
 // Reads length bytes from the file's current position, in as many reads as it takes.
 ReadBlock readBlock(HANDLE file, char* into, DWORD length);
 

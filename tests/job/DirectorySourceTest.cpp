@@ -3,6 +3,7 @@
 #include "HoldFile.h"
 #include "JobTesting.h"
 #include "MessageBoxCatcher.h"
+#include "SystemMessage.h"
 
 #include "DirectorySource.h"
 #include "HashThread.h"
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Descending", {"a.txt", "c.txt", "b.txt"}, false, {"c.txt", "b.txt", "a.txt"}, ""},
         OrderCase{"LongerNameFirst", {"a", "ab"}, false, {"ab", "a"}, ""},
         OrderCase{"ByteWiseNotNumeric", {"10.txt", "9.txt"}, false, {"9.txt", "10.txt"}, ""},
-        OrderCase{"HighBytesAboveLetters", {"z", "\xE8"}, false, {"\xE8", "z"}, ""},
+        OrderCase{"HighBytesAboveLetters", {"z", "\xC3\xA8"}, false, {"\xC3\xA8", "z"}, ""},
         // U+10000 is above U+FF5E in UTF-8, below it in UTF-16.
         OrderCase{"BytesOfUtf8NotUtf16",
                   {"\xEF\xBD\x9E", "\xF0\x90\x80\x80"},
@@ -98,6 +99,21 @@ TEST(DirectoryOrder, LowercaseNamesComeBeforeUppercase) {
     JobOutcome outcome = runJob(makeRequest(SourceDirectory, unixMadeTrees() + "\\cases"));
     ASSERT_NE(outcome.recorded(), nullptr);
     EXPECT_EQ(outcome.recorded()->fed, fedInOrder({"b.txt", "a.txt", "B.txt", "A.txt"}));
+}
+
+// The shell made "names" with è (U+00E8) in UTF-8 on the Unix side: the name
+// that these tests write as "\xC3\xA8" is that file, and sorts above letters.
+TEST(DirectoryOrder, Utf8NameIsTheNameOnTheUnixSide) {
+    if (unixMadeTrees().empty())
+        GTEST_SKIP() << "needs the trees made on the Unix side (KELVANE_JOB_TREES)";
+    const std::string names = unixMadeTrees() + "\\names";
+    HANDLE file = CreateFileW(longPath(names + "\\\xC3\xA8").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << "no file of that name on the Unix side";
+    CloseHandle(file);
+    JobOutcome outcome = runJob(makeRequest(SourceDirectory, names));
+    ASSERT_NE(outcome.recorded(), nullptr);
+    EXPECT_EQ(outcome.recorded()->fed, fedInOrder({"\xC3\xA8", "z"}));
 }
 
 // sub holds "up" (its parent, the walk's start), "self" (itself) and "side"
@@ -157,7 +173,7 @@ void expectHeldFileNamed(const char* suffix, const std::string& caption) {
     JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + suffix));
     EXPECT_EQ(outcome.hash, nullptr);
     EXPECT_EQ(outcome.processedBytes, contentOf("c.txt").size());
-    expectOneErrorBox(boxes, naming(systemErrorText(ERROR_SHARING_VIOLATION), held), caption);
+    expectOneErrorBox(boxes, naming(systemMessage(ERROR_SHARING_VIOLATION), held), caption);
 }
 
 TEST(DirectoryFailure, ListedFileThatCannotBeOpenedStopsTheJob) {
@@ -254,7 +270,7 @@ TEST(DirectoryFailure, SubDirectoryThatCannotBeListedIsNamed) {
     JobOutcome outcome = runJob(makeRequest(SourceDirectory, unixMadeTrees() + "\\far", true));
     EXPECT_EQ(outcome.hash, nullptr);
     EXPECT_EQ(outcome.processedBytes, 0u); // nothing is fed before the whole tree is listed
-    expectOneErrorBox(boxes, naming(systemErrorText(error), unlisted));
+    expectOneErrorBox(boxes, naming(systemMessage(error), unlisted));
 }
 
 // "null" is a link to the host's null device: z.txt is fed, then the job

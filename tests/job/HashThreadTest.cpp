@@ -3,9 +3,11 @@
 #include "HoldFile.h"
 #include "JobTesting.h"
 #include "MessageBoxCatcher.h"
+#include "SystemMessage.h"
 
 #include "HashThread.h"
 #include "ProgressDialog.h"
+#include "ReadAhead.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -38,12 +40,27 @@ void PrintTo(const FeedCase& c, std::ostream* out) {
     *out << (c.kind == SourceString ? "string of " : "file of ") << c.length << " bytes";
 }
 
-class Feeding : public testing::TestWithParam<FeedCase> {};
+// While it exists, the process runs on one processor only, where the job
+// reads every file in place, without the read-ahead thread.
+class OneProcessor {
+public:
+    OneProcessor() {
+        EXPECT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &previous, &system));
+        EXPECT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), 1));
+        EXPECT_FALSE(ReadAhead::canRunBeside());
+    }
+    ~OneProcessor() { SetProcessAffinityMask(GetCurrentProcess(), previous); }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    DWORD_PTR previous = 0;
+    DWORD_PTR system = 0;
+};
 
 // Every byte in order, in chunks of full size but the last; one progress
 // message at the start and one per step of the bar, never one per chunk.
-TEST_P(Feeding, ChunksAndProgress) {
-    const FeedCase& param = GetParam();
+void expectFedInChunks(const FeedCase& param) {
     TempDirectory temp;
     const std::string content = patternBytes(param.length);
     const std::string text =
@@ -62,25 +79,42 @@ TEST_P(Feeding, ChunksAndProgress) {
     EXPECT_TRUE(boxes.caught().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, Feeding,
-    testing::Values(FeedCase{SourceString, 0, {0}}, FeedCase{SourceString, 1, {0, 100}},
-                    FeedCase{SourceString, 4096, {0, 100}},
-                    FeedCase{SourceString, 4097, {0, 99, 100}},
-                    FeedCase{SourceString, 3 * 4096, {0, 33, 66, 100}},
-                    FeedCase{SourceString, 3 * 4096 + 5, {0, 33, 66, 99, 100}},
-                    FeedCase{SourceFile, 0, {0}}, FeedCase{SourceFile, 4095, {0, 100}},
-                    FeedCase{SourceFile, 4096, {0, 100}}, FeedCase{SourceFile, 4097, {0, 99, 100}},
-                    // More than one read block, more than the buffer holds, and a block
-                    // that is not a whole number of chunks: chunks still start at
-                    // multiples of 4096 in the file.
-                    FeedCase{SourceFile, ReadBufferSize + 1, everyPosition()},
-                    FeedCase{SourceFile, 2 * ReadBlockSize + 5000, everyPosition()},
-                    FeedCase{SourceFile, 10 << 20, everyPosition()}),
-    [](const testing::TestParamInfo<FeedCase>& info) {
-        return std::string(info.param.kind == SourceString ? "String" : "File") +
-               std::to_string(info.param.length);
-    });
+class Feeding : public testing::TestWithParam<FeedCase> {};
+
+TEST_P(Feeding, ChunksAndProgress) {
+    expectFedInChunks(GetParam());
+}
+
+// Files of more than one block are read in place here.
+class FeedingOnOneProcessor : public testing::TestWithParam<FeedCase> {};
+
+TEST_P(FeedingOnOneProcessor, ChunksAndProgress) {
+    OneProcessor oneProcessor;
+    expectFedInChunks(GetParam());
+}
+
+const FeedCase feedCases[] = {
+    FeedCase{SourceString, 0, {0}}, FeedCase{SourceString, 1, {0, 100}},
+    FeedCase{SourceString, 4096, {0, 100}}, FeedCase{SourceString, 4097, {0, 99, 100}},
+    FeedCase{SourceString, 3 * 4096, {0, 33, 66, 100}},
+    FeedCase{SourceString, 3 * 4096 + 5, {0, 33, 66, 99, 100}}, FeedCase{SourceFile, 0, {0}},
+    FeedCase{SourceFile, 4095, {0, 100}}, FeedCase{SourceFile, 4096, {0, 100}},
+    FeedCase{SourceFile, 4097, {0, 99, 100}},
+    // More than one read block, more than the buffer holds, and a block
+    // that is not a whole number of chunks: chunks still start at
+    // multiples of 4096 in the file.
+    FeedCase{SourceFile, ReadBufferSize + 1, everyPosition()},
+    FeedCase{SourceFile, 2 * ReadBlockSize + 5000, everyPosition()},
+    FeedCase{SourceFile, 10 << 20, everyPosition()}};
+
+std::string feedCaseName(const testing::TestParamInfo<FeedCase>& info) {
+    return std::string(info.param.kind == SourceString ? "String" : "File") +
+           std::to_string(info.param.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, Feeding, testing::ValuesIn(feedCases), feedCaseName);
+INSTANTIATE_TEST_SUITE_P(Sources, FeedingOnOneProcessor, testing::ValuesIn(feedCases),
+                         feedCaseName);
 
 TEST(HashJob, UnknownSourceKindFeedsNothingAndCompletes) {
     JobOutcome outcome = runJob(makeRequest(0, "ignored"));
@@ -158,21 +192,35 @@ void PrintTo(const CancelGesture& gesture, std::ostream* out) {
 
 class CancelGestures : public testing::TestWithParam<CancelGesture> {};
 
-// The dialog manager turns Escape and the close box into the Cancel command;
-// they arrive through the dialog's message loop, some chunks later.
+// Handles what has been posted to this thread as the dialog's modal loop does.
+void handlePosted(HWND dialog) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageA(dialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+// The dialog manager turns Escape and the close box into the Cancel command
+// through the dialog's message loop; here the loop runs while the worker
+// waits in its message for 1 %, so the job stops right after it.
 TEST_P(CancelGestures, CancelTheJob) {
     TempDirectory temp;
-    const std::size_t length = 32 << 20;
-    const std::string path = temp.make("source.bin", patternBytes(length));
+    const std::string path = temp.make("source.bin", patternBytes(FourHundredChunks));
     const CancelGesture gesture = GetParam();
     ProgressWatcher watcher([gesture](HWND dialog, int position) {
-        if (position == 1)
-            gesture.perform(dialog);
+        if (position != 1)
+            return;
+        gesture.perform(dialog);
+        handlePosted(dialog);
     });
     JobOutcome outcome = runJob(makeRequest(SourceFile, path));
     EXPECT_EQ(outcome.hash, nullptr);
-    EXPECT_LT(outcome.processedBytes, length);
     EXPECT_TRUE(watcher.cancelDisabled);
+    EXPECT_EQ(outcome.processedBytes, 4u * 4096);
+    EXPECT_EQ(watcher.positions, (std::vector<int>{0, 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +271,7 @@ TEST(HashJobFailure, MissingFile) {
     MessageBoxCatcher boxes;
     JobOutcome outcome = runJob(makeRequest(SourceFile, temp.path() + "\\missing.bin"));
     EXPECT_EQ(outcome.hash, nullptr);
-    expectOneErrorBox(boxes, systemErrorText(ERROR_FILE_NOT_FOUND));
+    expectOneErrorBox(boxes, systemMessage(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(HashJobFailure, FileThatAnotherProcessHoldsWithoutReadSharing) {
@@ -234,7 +282,7 @@ TEST(HashJobFailure, FileThatAnotherProcessHoldsWithoutReadSharing) {
     MessageBoxCatcher boxes;
     JobOutcome outcome = runJob(makeRequest(SourceFile, path));
     EXPECT_EQ(outcome.hash, nullptr);
-    expectOneErrorBox(boxes, systemErrorText(ERROR_SHARING_VIOLATION));
+    expectOneErrorBox(boxes, systemMessage(ERROR_SHARING_VIOLATION));
 }
 
 TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
@@ -259,6 +307,124 @@ TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
     EXPECT_EQ(outcome.hash, nullptr);
     EXPECT_EQ(outcome.processedBytes, ReadBufferSize);
     expectOneErrorBox(boxes, "The file could not be read to its end");
+}
+
+// A factory whose digest objects cannot be made, as when memory is exhausted.
+class NoDigestFactory : public IHashFactory {
+public:
+    Hash* create() const override { return nullptr; }
+    IHashFactory* clone() const override { return new NoDigestFactory; }
+    bool sameKind(const IHashFactory& other) const override {
+        return dynamic_cast<const NoDigestFactory*>(&other) != nullptr;
+    }
+};
+
+TEST(HashJobFailure, DigestObjectThatCannotBeMade) {
+    const std::string text = patternBytes(3 * 4096);
+    MessageBoxCatcher boxes;
+    ProgressWatcher watcher;
+    JobOutcome outcome =
+        runJob(makeRequest(SourceString, text, false, std::make_unique<NoDigestFactory>()));
+    EXPECT_EQ(outcome.hash, nullptr);
+    EXPECT_EQ(outcome.processedBytes, 0u);
+    EXPECT_TRUE(watcher.positions.empty());
+    expectOneErrorBox(boxes, systemMessage(ERROR_NOT_ENOUGH_MEMORY));
+}
+
+// While it exists, no worker thread can be created; the failed call sets
+// `error` as the last error, or leaves it alone when `error` is 0.
+class NoWorkerThread {
+public:
+    explicit NoWorkerThread(DWORD error) : previous(beginThread) {
+        failure = error;
+        beginThread = &NoWorkerThread::begin;
+    }
+    ~NoWorkerThread() { beginThread = previous; }
+    NoWorkerThread(const NoWorkerThread&) = delete;
+    NoWorkerThread& operator=(const NoWorkerThread&) = delete;
+
+private:
+    static std::uintptr_t __cdecl begin(void*, unsigned, unsigned(__stdcall*)(void*), void*,
+                                        unsigned, unsigned*) {
+        if (failure != 0)
+            SetLastError(failure);
+        return 0;
+    }
+    static inline DWORD failure = 0;
+    BeginThreadFunction previous;
+};
+
+// No progress dialog: the box, on the user-interface thread, says why.
+TEST(HashJobFailure, WorkerThatCannotBeCreated) {
+    struct Case {
+        const char* what;
+        DWORD error; // the last error the failed call sets
+        DWORD told;
+    };
+    const Case cases[] = {
+        {"the call's own reason", ERROR_NOT_ENOUGH_QUOTA, ERROR_NOT_ENOUGH_QUOTA},
+        // A failure in the run time's own allocation sets no last error.
+        {"no reason given", 0, ERROR_NOT_ENOUGH_MEMORY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoWorkerThread noWorker(c.error);
+        MessageBoxCatcher boxes;
+        ProgressWatcher watcher;
+        HashThread job(nullptr, makeRequest(SourceString, "abc"));
+        SetLastError(ERROR_ACCESS_DENIED); // left over from an earlier call
+        EXPECT_EQ(job.run(), nullptr);
+        EXPECT_EQ(job.thread, nullptr);
+        EXPECT_EQ(job.dialog, nullptr);
+        EXPECT_TRUE(watcher.positions.empty());
+        EXPECT_TRUE(progressWindows().empty());
+        const std::vector<CaughtBox> caught = boxes.caught();
+        ASSERT_EQ(caught.size(), 1u);
+        EXPECT_EQ(caught[0].caption, "Warning");
+        EXPECT_EQ(caught[0].text, systemMessage(c.told));
+        EXPECT_EQ(caught[0].owner, nullptr);
+        EXPECT_EQ(caught[0].threadId, GetCurrentThreadId());
+    }
+}
+
+// While it exists, every read from beyond a file's first block fails with
+// a data error, as a damaged disk makes it fail.
+class DamagedAfterFirstBlock {
+public:
+    DamagedAfterFirstBlock() : previous(readFile) { readFile = &DamagedAfterFirstBlock::read; }
+    ~DamagedAfterFirstBlock() { readFile = previous; }
+    DamagedAfterFirstBlock(const DamagedAfterFirstBlock&) = delete;
+    DamagedAfterFirstBlock& operator=(const DamagedAfterFirstBlock&) = delete;
+
+private:
+    static BOOL WINAPI read(HANDLE file, LPVOID buffer, DWORD length, LPDWORD got,
+                            LPOVERLAPPED overlapped) {
+        LARGE_INTEGER position{};
+        SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT);
+        if (position.QuadPart >= static_cast<LONGLONG>(ReadBlockSize)) {
+            *got = 0;
+            SetLastError(ERROR_CRC);
+            return FALSE;
+        }
+        return ReadFile(file, buffer, length, got, overlapped);
+    }
+    ReadFileFunction previous;
+};
+
+// The first block is fed; the failed read of the next ends the job with the system's reason.
+TEST(HashJobFailure, ReadErrorBeforeTheEnd) {
+    TempDirectory temp;
+    const std::string path = temp.make("damaged.bin", patternBytes(3 * ReadBlockSize));
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "read in place" : "read ahead");
+        std::unique_ptr<OneProcessor> oneProcessor(inPlace ? new OneProcessor : nullptr);
+        DamagedAfterFirstBlock damaged;
+        MessageBoxCatcher boxes;
+        JobOutcome outcome = runJob(makeRequest(SourceFile, path));
+        EXPECT_EQ(outcome.hash, nullptr);
+        EXPECT_EQ(outcome.processedBytes, ReadBlockSize);
+        expectOneErrorBox(boxes, systemMessage(ERROR_CRC));
+    }
 }
 
 // A named pipe of this process that a client can open and never read from:

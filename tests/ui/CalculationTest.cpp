@@ -1,6 +1,7 @@
 #include "MainDialogFixture.h"
 
 #include "Calculation.h"
+#include "HashThread.h"
 #include "MainDialog.h"
 #include "MessageBoxCatcher.h"
 #include "UiHelpers.h"
@@ -129,21 +130,113 @@ TEST_F(CalculationTest, AFailedJobShowsThePlaceholder) {
     EXPECT_EQ(saveName(), "abc.MD5");
 }
 
+// While it exists, presses Cancel in the first progress message that a
+// progress dialog of this thread handles: the worker waits for the reply
+// and has fed nothing yet.
+class CancelAtFirstProgress {
+public:
+    CancelAtFirstProgress()
+        : hook(SetWindowsHookExA(WH_CALLWNDPROC, onMessage, nullptr, GetCurrentThreadId())) {
+        EXPECT_NE(hook, nullptr);
+        pressed = false;
+    }
+    ~CancelAtFirstProgress() { UnhookWindowsHookEx(hook); }
+    CancelAtFirstProgress(const CancelAtFirstProgress&) = delete;
+    CancelAtFirstProgress& operator=(const CancelAtFirstProgress&) = delete;
+
+    static inline bool pressed = false;
+
+private:
+    static LRESULT CALLBACK onMessage(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && !pressed && sent->message == WM_HASH_PROGRESS &&
+            GetDlgItem(sent->hwnd, IDC_PROGRESS) != nullptr) {
+            pressed = true;
+            SendMessageA(sent->hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(sent->hwnd, IDCANCEL)));
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    HHOOK hook;
+};
+
 TEST_F(CalculationTest, ACancelledJobShowsThePlaceholder) {
     calculateString("abc");
-    TemporaryFile big(std::string(256u << 20, 'x'), "kelvane-big.bin");
+    TemporaryFile big(std::string(4u << 20, 'x'), "kelvane-big.bin");
     command(IDC_SOURCE_FILE);
     SetDlgItemTextA(dialog, IDC_RESULT, "900150983cd24fb0d6963f7d28e17f72");
     SetDlgItemTextA(dialog, IDC_INPUT, big.path.c_str());
-    DialogWatcher cancel([](HWND window) { return isDialogWith(window, IDC_PROGRESS); },
-                         [](HWND progress) {
-                             PostMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                                          reinterpret_cast<LPARAM>(GetDlgItem(progress, IDCANCEL)));
-                         });
+    CancelAtFirstProgress cancel;
     command(IDC_CALCULATE);
-    EXPECT_TRUE(cancel.acted());
+    EXPECT_TRUE(cancel.pressed);
     EXPECT_EQ(text(IDC_RESULT), placeholder());
     EXPECT_EQ(saveName(), "abc.MD5");
+}
+
+// A file of these bytes made through the wide functions, removed with the object.
+class WideFile {
+public:
+    WideFile(std::wstring path, const std::string& content) : path(std::move(path)) {
+        HANDLE file =
+            CreateFileW(this->path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        EXPECT_TRUE(
+            WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
+        CloseHandle(file);
+    }
+    ~WideFile() { DeleteFileW(path.c_str()); }
+    WideFile(const WideFile&) = delete;
+    WideFile& operator=(const WideFile&) = delete;
+
+private:
+    std::wstring path;
+};
+
+// The same text as typed, as the UTF-8 bytes it stands for, and as their MD5 (md5sum).
+const wchar_t* const wideText = L"Kelvane \u00E8 \u20AC \U0001D11E";
+const char* const utf8Text = "Kelvane \xC3\xA8 \xE2\x82\xAC \xF0\x9D\x84\x9E";
+const char* const md5OfUtf8Text = "b001cc4f52a74b0c7e5042cef5ab14b2";
+
+// Text and paths beyond ASCII, typed as Unicode, reach the digest and the
+// default save name as their UTF-8 bytes.
+TEST_F(CalculationTest, TextAndPathsBeyondAscii) {
+    wchar_t temp[MAX_PATH];
+    const std::wstring folder(temp, GetTempPathW(MAX_PATH, temp));
+    const std::string utf8Folder = temporaryDirectory();
+    const std::string bytes = utf8Text;
+
+    // The text's first ten bytes in the file named U+00E8, fed first as its
+    // name's bytes sort above "z.txt", which holds the rest.
+    const std::wstring directory = folder + L"kelvane-\u00E8-dir";
+    ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr));
+    {
+        WideFile file(folder + L"kelvane-\u20AC.txt", bytes);
+        WideFile first(directory + L"\\\u00E8.txt", bytes.substr(0, 10));
+        WideFile second(directory + L"\\z.txt", bytes.substr(10));
+        struct Case {
+            int source;
+            std::wstring typed;
+            std::string saveName;
+        };
+        const Case cases[] = {
+            {IDC_SOURCE_STRING, wideText, bytes + ".MD5"},
+            {IDC_SOURCE_FILE, folder + L"kelvane-\u20AC.txt",
+             utf8Folder + "kelvane-\xE2\x82\xAC.txt.MD5"},
+            {IDC_SOURCE_DIRECTORY, directory, utf8Folder + "kelvane-\xC3\xA8-dir.MD5"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.source);
+            command(c.source);
+            SetDlgItemTextW(dialog, IDC_INPUT, c.typed.c_str());
+            MessageBoxCatcher boxes;
+            command(IDC_CALCULATE);
+            EXPECT_TRUE(boxes.caught().empty());
+            EXPECT_EQ(text(IDC_RESULT), md5OfUtf8Text);
+            EXPECT_EQ(saveName(), c.saveName);
+        }
+    }
+    RemoveDirectoryW(directory.c_str());
 }
 
 TEST_F(CalculationTest, CompareIsEnabledForAFullFieldBesideAResult) {

@@ -4,6 +4,7 @@
 #include "MainDialog.h"
 #include "MessageBoxCatcher.h"
 #include "ResultFile.h"
+#include "SystemMessage.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -424,7 +425,7 @@ TEST_F(CommandsTest, AnExistingFileSurvivesAFailedSave) {
         saveAs(path);
         ASSERT_EQ(boxes.caught().size(), 2u) << "the overwrite question, then the failure";
         EXPECT_EQ(boxes.caught()[1].caption, "Warning");
-        EXPECT_EQ(boxes.caught()[1].text, systemErrorText(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(boxes.caught()[1].text, systemMessage(ERROR_ACCESS_DENIED));
     }
     EXPECT_EQ(fileContent(path), "precious");
     EXPECT_EQ(leftovers(folder.path), 0);
@@ -450,7 +451,7 @@ TEST_F(CommandsTest, SaveWritesNothingUnderANameThatDoesNotFit) {
         saveAs(name);
         ASSERT_EQ(boxes.caught().size(), 1u);
         EXPECT_EQ(boxes.caught()[0].caption, "Warning");
-        EXPECT_EQ(boxes.caught()[0].text, systemErrorText(ERROR_FILENAME_EXCED_RANGE));
+        EXPECT_EQ(boxes.caught()[0].text, systemMessage(ERROR_FILENAME_EXCED_RANGE));
         EXPECT_EQ(boxes.caught()[0].owner, nullptr);
     }
     EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -625,7 +626,7 @@ protected:
                 ASSERT_EQ(caught.size(), c.told == Told::Nothing ? 0u : 1u);
                 if (c.told != Told::Nothing) {
                     EXPECT_EQ(caught[0].text, c.told == Told::NameTooLong
-                                                  ? systemErrorText(ERROR_FILENAME_EXCED_RANGE)
+                                                  ? systemMessage(ERROR_FILENAME_EXCED_RANGE)
                                                   : dialogError + ' ' + c.code);
                     EXPECT_EQ(caught[0].caption, caption);
                     EXPECT_EQ(caught[0].owner, nullptr);

@@ -11,6 +11,7 @@
 #include <dlgs.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kelvane::test {
@@ -348,6 +349,57 @@ TEST_F(MainDialogTest, BrowseForADirectoryUsesTheFolderChooser) {
     EXPECT_NE(path, "before");
     EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u) << path;
     EXPECT_TRUE(enabled(IDC_CALCULATE));
+}
+
+// Every auto-completion call: the field and the flags.
+std::vector<std::pair<HWND, DWORD>> completionCalls;
+
+HRESULT WINAPI recordCompletion(HWND field, DWORD flags) {
+    completionCalls.emplace_back(field, flags);
+    return S_OK;
+}
+
+class AutoCompletionTest : public MainDialogTest {
+protected:
+    void SetUp() override {
+        completionCalls.clear();
+        shAutoComplete = recordCompletion;
+        MainDialogTest::SetUp();
+    }
+    void TearDown() override {
+        MainDialogTest::TearDown();
+        shAutoComplete = nullptr;
+    }
+    std::vector<std::pair<HWND, DWORD>> on(std::vector<DWORD> flags) const {
+        std::vector<std::pair<HWND, DWORD>> calls;
+        for (DWORD each : flags)
+            calls.emplace_back(item(IDC_INPUT), each);
+        return calls;
+    }
+};
+
+// File system paths completed and appended for File and Directory, the
+// shell's default sources never appended for String; at start-up, after the
+// File source's call, suggestions forced on.
+TEST_F(AutoCompletionTest, FlagsFollowTheSource) {
+    constexpr DWORD AtStart = 0x10000001;
+    constexpr DWORD ForString = 0x80000000;
+    constexpr DWORD ForPath = 0x40000001;
+    EXPECT_EQ(completionCalls, on({ForPath, AtStart}));
+    const std::pair<int, DWORD> cases[] = {
+        {IDC_SOURCE_STRING, ForString},  {IDC_SOURCE_STRING, ForString},
+        {IDC_SOURCE_DIRECTORY, ForPath}, {IDC_SOURCE_FILE, ForPath},
+        {IDC_SOURCE_STRING, ForString},  {IDC_SOURCE_DIRECTORY, ForPath},
+    };
+    for (const auto& [source, flags] : cases) {
+        SCOPED_TRACE(source);
+        completionCalls.clear();
+        command(source);
+        EXPECT_EQ(completionCalls, on({flags}));
+    }
+    completionCalls.clear();
+    command(IDC_SUBDIRECTORIES);
+    EXPECT_TRUE(completionCalls.empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "MainDialog.h"
 #include "MessageBoxCatcher.h"
 #include "Startup.h"
+#include "SystemMessage.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -73,8 +74,8 @@ TEST_F(StartupTest, ADialogThatCannotBeCreatedIsReportedAndEndsWithOne) {
     const std::vector<CaughtBox> caught = boxes.caught();
     ASSERT_EQ(caught.size(), 1u);
     EXPECT_EQ(caught[0].caption, "Warning");
-    EXPECT_TRUE(caught[0].text == systemErrorText(ERROR_RESOURCE_TYPE_NOT_FOUND) ||
-                caught[0].text == systemErrorText(ERROR_RESOURCE_NAME_NOT_FOUND))
+    EXPECT_TRUE(caught[0].text == systemMessage(ERROR_RESOURCE_TYPE_NOT_FOUND) ||
+                caught[0].text == systemMessage(ERROR_RESOURCE_NAME_NOT_FOUND))
         << caught[0].text;
     EXPECT_EQ(caught[0].owner, nullptr);
 }

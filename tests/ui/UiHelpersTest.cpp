@@ -1,4 +1,6 @@
 #include "UiHelpers.h"
+
+#include "SystemMessage.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,7 @@ TEST(UiHelpers, SystemErrorTextIsTheSystemsMessageWithoutItsLineBreak) {
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
         EXPECT_NE(text, "System error " + std::to_string(error));
+        EXPECT_EQ(text, test::systemMessage(error));
     }
     EXPECT_NE(systemErrorText(ERROR_FILE_NOT_FOUND), systemErrorText(ERROR_ACCESS_DENIED));
 }
@@ -93,7 +96,7 @@ TEST(UiHelpers, SystemErrorTextNamesACodeThatHasNoMessage) {
 TEST(UiHelpers, ShowSystemErrorShowsTheSystemsTextInAnErrorBox) {
     const ShownBox box =
         captureMessageBox([] { showSystemError(ERROR_PATH_NOT_FOUND, loadString(IDS_WARNING)); });
-    expectErrorBox(box, systemErrorText(ERROR_PATH_NOT_FOUND), "Warning");
+    expectErrorBox(box, test::systemMessage(ERROR_PATH_NOT_FOUND), "Warning");
 }
 
 class HelperWindows : public testing::Test {
