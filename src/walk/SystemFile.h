@@ -40,5 +40,7 @@ private:
 
 // The system's text for an error code, in UTF-8.
 std::string systemErrorText(int error);
+// Whether an error of open says that the file or a folder on its way is not there.
+bool isNotFound(int error);
 
 } // namespace kelvane::walk

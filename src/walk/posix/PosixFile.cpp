@@ -63,4 +63,8 @@ std::string systemErrorText(int error) {
     return std::strerror(error);
 }
 
+bool isNotFound(int error) {
+    return error == ENOENT;
+}
+
 } // namespace kelvane::walk

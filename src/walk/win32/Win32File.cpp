@@ -64,4 +64,8 @@ std::string systemErrorText(int error) {
     return message;
 }
 
+bool isNotFound(int error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 } // namespace kelvane::walk
