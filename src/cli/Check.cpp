@@ -21,8 +21,9 @@ std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// As coreutils writes verdicts: escaped only when the name holds a line feed.
 std::string shownName(const std::string& name) {
-    return needsEscape(name) ? "\\" + escapeName(name) : name;
+    return name.find('\n') != std::string::npos ? "\\" + escapeName(name) : name;
 }
 
 bool readSumsFile(const std::string& name, std::string& content) {
