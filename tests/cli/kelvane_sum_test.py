@@ -322,6 +322,63 @@ class Check(Tree):
         self.assertEqual(run("-c", "-", stdin=sums, cwd=self.root)[:2], (0, "a b: OK\n"))
 
 
+DOCUMENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                        "folder-digest.md")
+
+
+def documented_vectors():
+    """Each vector of the folder digest's definition: (name, lines)."""
+    vectors, lines, name = [], None, None
+    for line in read(DOCUMENT).decode().splitlines():
+        if line.startswith("```vector "):
+            name, lines = line.split()[1], []
+        elif line == "```" and lines is not None:
+            vectors.append((name, lines))
+            lines = None
+        elif lines is not None:
+            lines.append(line)
+    return vectors
+
+
+class DocumentedVectors(Tree):
+    def build(self, lines):
+        start, digests, links = ".", {}, []
+        for line in lines:
+            kind, rest = line.split(" ", 1)
+            if kind == "file":
+                path, content = rest.split(" = ", 1)
+                write(self.root, path, content.strip('"').encode())
+            elif kind == "dir":
+                os.makedirs(os.path.join(self.root, rest), exist_ok=True)
+            elif kind == "link":
+                links.append(rest.split(" -> "))
+            elif kind == "start":
+                start = rest
+            else:
+                digests[kind] = rest
+        for path, target in links:
+            os.symlink(target, os.path.join(self.root, path))
+        return start, digests
+
+    def test_every_vector(self):
+        vectors = documented_vectors()
+        self.assertGreaterEqual(len(vectors), 4)
+        for name, lines in vectors:
+            with self.subTest(name):
+                self.setUp()
+                start, digests = self.build(lines)
+                for option, scope in (([], "-DIR"), (["-r"], "-TREE")):
+                    fed = b"".join(read(f) for f in feed_order(os.path.join(self.root, start),
+                                                               scope == "-TREE"))
+                    self.assertEqual('"%s"' % fed.decode(), digests["fed" + scope])
+                    code, out, err = run("-a", ",".join(ALGORITHMS), "--directory", start,
+                                         *option, cwd=self.root)
+                    expected = "".join("%s%s (%s) = %s\n" % (TAGS[a], scope, start,
+                                                              digests[TAGS[a] + scope])
+                                       for a in ALGORITHMS)
+                    self.assertEqual((code, out, err), (0, expected, ""), scope)
+
+
 def main():
     global PROGRAM, RUNNER
     PROGRAM = os.path.abspath(sys.argv[1])
