@@ -30,6 +30,7 @@ DigestSet::DigestSet(const std::vector<const Algorithm*>& chosen) : algorithms(c
 }
 
 void DigestSet::update(const char* data, std::size_t length) {
+    fed += length;
     while (length > 0) {
         const unsigned piece = length > UINT_MAX / 2 ? UINT_MAX / 2 : static_cast<unsigned>(length);
         for (const auto& hash : hashes)

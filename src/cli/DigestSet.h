@@ -4,6 +4,7 @@
 #include "SystemFile.h"
 #include "Walk.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +22,12 @@ public:
     std::vector<std::string> finish();
 
     const std::vector<const Algorithm*>& chosen() const { return algorithms; }
+    std::uint64_t fedBytes() const { return fed; }
 
 private:
     std::vector<const Algorithm*> algorithms;
     std::vector<std::unique_ptr<Hash>> hashes;
+    std::uint64_t fed = 0;
 };
 
 // Reads files into digests through one buffer of its own: one per thread.

@@ -2,7 +2,10 @@
 
 #include "Console.h"
 #include "DigestSet.h"
+#include "Progress.h"
+#include "ReadAhead.h"
 #include "SumsFormat.h"
+#include "SystemListing.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,11 +47,38 @@ int runString(const Options& options) {
     return report(options, chosen, digests.finish(), "(string)", "");
 }
 
+bool showProgress(const Options& options) {
+    return options.progress && errorIsTerminal();
+}
+
+// Threads that open and read ahead of the digest: opening small files is
+// what takes the time; two at once hid most of it, more gained nothing.
+unsigned readersFor() {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(processors - 1, 1u, 2u);
+}
+
+// One stream of files through the read-ahead into one set of digests.
+walk::Outcome feedAhead(const Options& options, const ReadAhead::Source& source, bool named,
+                        std::uint64_t totalBytes, DigestSet& digests) {
+    Counters counters;
+    const ProgressLine progress(showProgress(options), counters, totalBytes);
+    ReadAhead ahead(readersFor(), named, counters);
+    return ahead.run(source, digests);
+}
+
 int runDirectory(const Options& options) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     DigestSet digests(chosen);
-    const walk::Outcome outcome =
-        Reader().hashFolder(options.directory, options.recursive, digests);
+    walk::SystemListing listing;
+    const walk::Outcome outcome = feedAhead(
+        options,
+        [&](const auto& add) {
+            return walk::walkDirectory(
+                listing, options.directory, options.recursive,
+                [&](const std::string& path, std::uint64_t) { return add(path); });
+        },
+        false, 0, digests);
     if (!outcome.ok()) {
         complain(outcome);
         return ExitTrouble;
@@ -68,8 +98,8 @@ struct FileResult {
 class ParallelFiles {
 public:
     ParallelFiles(const std::vector<std::string>& names,
-                  const std::vector<const Algorithm*>& chosen)
-        : names(names), chosen(chosen), results(names.size()) {}
+                  const std::vector<const Algorithm*>& chosen, Counters& counters)
+        : names(names), chosen(chosen), counters(counters), results(names.size()) {}
 
     void start(unsigned threads) {
         for (unsigned i = 0; i < threads; ++i)
@@ -100,6 +130,8 @@ private:
             result.outcome = reader.hashNamedFile(names[index], digests);
             if (result.outcome.ok())
                 result.hex = digests.finish();
+            counters.bytes += digests.fedBytes();
+            ++counters.files;
             result.done = true;
             {
                 const std::lock_guard<std::mutex> lock(mutex);
@@ -111,6 +143,7 @@ private:
 
     const std::vector<std::string>& names;
     const std::vector<const Algorithm*>& chosen;
+    Counters& counters;
     std::vector<FileResult> results;
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
@@ -125,11 +158,37 @@ unsigned threadsFor(const Options& options, std::size_t files) {
     return static_cast<unsigned>(std::min<std::size_t>(threads, files));
 }
 
+// One file: read on other threads, so the digest's core only digests.
+int runOneFile(const Options& options, const std::string& name) {
+    const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
+    DigestSet digests(chosen);
+    const walk::Outcome outcome = feedAhead(
+        options, [&](const auto& add) { return add(name); }, true, walk::regularFileSize(name),
+        digests);
+    if (!outcome.ok()) {
+        complain(outcome);
+        return ExitTrouble;
+    }
+    return report(options, chosen, digests.finish(), name, "");
+}
+
+std::uint64_t totalSize(const std::vector<std::string>& names) {
+    std::uint64_t total = 0;
+    for (const std::string& name : names)
+        total += walk::regularFileSize(name);
+    return total;
+}
+
 int runFiles(const Options& options) {
     const std::vector<std::string> names =
         options.files.empty() ? std::vector<std::string>{"-"} : options.files;
+    if (names.size() == 1 && names.front() != "-")
+        return runOneFile(options, names.front());
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
-    ParallelFiles files(names, chosen);
+    Counters counters;
+    const bool progress = showProgress(options);
+    const ProgressLine line(progress, counters, progress ? totalSize(names) : 0);
+    ParallelFiles files(names, chosen, counters);
     files.start(threadsFor(options, names.size()));
     int code = ExitOk;
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -40,6 +40,8 @@ private:
 
 // The system's text for an error code, in UTF-8.
 std::string systemErrorText(int error);
+// The size of a regular file, 0 for anything else or when unknown.
+std::uint64_t regularFileSize(const std::string& path);
 // Whether an error of open says that the file or a folder on its way is not there.
 bool isNotFound(int error);
 

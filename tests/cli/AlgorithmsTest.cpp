@@ -10,13 +10,13 @@ TEST(Algorithms, EveryNamePeopleUse) {
         const char* name;
         const char* tag;
     } cases[] = {
-        {"md5", "MD5"},        {"MD5", "MD5"},           {"sha1", "SHA1"},
-        {"SHA-1", "SHA1"},     {"Sha-1", "SHA1"},        {"sha256", "SHA256"},
-        {"Sha256", "SHA256"},  {"SHA-256", "SHA256"},    {"sha384", "SHA384"},
-        {"Sha384", "SHA384"},  {"sha-512", "SHA512"},    {"Sha512", "SHA512"},
+        {"md5", "MD5"},          {"MD5", "MD5"},           {"sha1", "SHA1"},
+        {"SHA-1", "SHA1"},       {"Sha-1", "SHA1"},        {"sha256", "SHA256"},
+        {"Sha256", "SHA256"},    {"SHA-256", "SHA256"},    {"sha384", "SHA384"},
+        {"Sha384", "SHA384"},    {"sha-512", "SHA512"},    {"Sha512", "SHA512"},
         {"ripemd160", "RMD160"}, {"RipeMD-160", "RMD160"}, {"RIPEMD-160", "RMD160"},
-        {"rmd160", "RMD160"},  {"RMD-160", "RMD160"},    {"crc32", "CRC32"},
-        {"CRC-32", "CRC32"},   {"Crc32", "CRC32"},
+        {"rmd160", "RMD160"},    {"RMD-160", "RMD160"},    {"crc32", "CRC32"},
+        {"CRC-32", "CRC32"},     {"Crc32", "CRC32"},
     };
     for (const auto& c : cases) {
         const Algorithm* found = findAlgorithm(c.name);
@@ -42,7 +42,7 @@ TEST(Algorithms, ByLength) {
         std::size_t digits;
         std::vector<std::string> tags;
     } cases[] = {
-        {8, {"CRC32"}},  {32, {"MD5"}},     {40, {"SHA1", "RMD160"}},
+        {8, {"CRC32"}},   {32, {"MD5"}},    {40, {"SHA1", "RMD160"}},
         {64, {"SHA256"}}, {96, {"SHA384"}}, {128, {"SHA512"}},
         {56, {}},
     };

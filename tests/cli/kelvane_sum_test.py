@@ -204,17 +204,21 @@ class Folders(Tree):
 
     def test_trailing_separator_and_empty_folder(self):
         expected = folder_digest("sha256", os.path.join(self.root, "d"), True)
-        for path in ["d/"] + (["d\\"] if WINDOWS else []):
+        # A backslash in the name is escaped, as in every line.
+        cases = [("d/", "SHA256-TREE (d/)")] + \
+            ([("d\\", "\\SHA256-TREE (d\\\\)")] if WINDOWS else [])
+        for path, start in cases:
             self.assertEqual(run("--directory", path, "-r", cwd=self.root)[1],
-                             "SHA256-TREE (%s) = %s\n" % (path, expected))
+                             "%s = %s\n" % (start, expected))
         self.assertEqual(run("--directory", "d/empty", cwd=self.root)[1],
                          "SHA256-DIR (d/empty) = %s\n" % digest_of("sha256", b""))
 
     def test_failures(self):
         cases = [("d/a.txt", "not a directory"), ("missing", "not a directory")]
-        os.symlink("nowhere", os.path.join(self.root, "other/dangling"))
-        cases.append(("other", "other"))
         if not WINDOWS:
+            # Wine leaves a dangling link out of the listing; Windows lists it.
+            os.symlink("nowhere", os.path.join(self.root, "other/dangling"))
+            cases.append(("other", "other/dangling: a link that leads nowhere"))
             os.mkdir(os.path.join(self.root, "pipe"))
             os.mkfifo(os.path.join(self.root, "pipe/fifo"))
             cases.append(("pipe", "not a regular file"))

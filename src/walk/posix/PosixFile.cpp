@@ -34,7 +34,8 @@ int SystemFile::open(const std::string& path) {
         const int flags = fcntl(descriptor, F_GETFL);
         if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
             return errno;
-    } else {
+    } else if (bytes >= (1u << 20)) {
+        // Worth a system call only where read-ahead has room to work.
         posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     return 0;
@@ -61,6 +62,13 @@ int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
 
 std::string systemErrorText(int error) {
     return std::strerror(error);
+}
+
+std::uint64_t regularFileSize(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 bool isNotFound(int error) {
