@@ -39,17 +39,18 @@ def files_of(folder):
 
 
 def measure(command, cwd):
-    """Best wall time of three runs, and the peak resident memory in KiB."""
+    """Best wall time of three runs, and the peak resident memory in KiB, as
+    GNU time reports it: a child of this script would count its memory too."""
     best, peak = None, 0
     for _ in range(3):
         start = time.perf_counter()
-        process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
+        done = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=cwd,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         elapsed = time.perf_counter() - start
-        if os.waitstatus_to_exitcode(status) != 0:
+        if done.returncode != 0:
             sys.exit("failed: %s" % " ".join(command[:4]))
         best = elapsed if best is None else min(best, elapsed)
-        peak = max(peak, usage.ru_maxrss)
+        peak = max(peak, int(done.stderr.split()[-1]))
     return best, peak
 
 
