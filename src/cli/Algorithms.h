@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Hash.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvane::cli {
+
+// One digest algorithm as the command line names it.
+struct Algorithm {
+    unsigned commandId; // its key in the registry
+    const char* tag;    // of the BSD form: SHA256 (NAME) = HEX
+    const char* shown;  // as people write it: SHA-256
+    int digestSize;     // bytes
+};
+
+const std::vector<Algorithm>& algorithms();
+// Registers every algorithm's factory; once, before the first makeHash.
+void registerAlgorithms();
+std::unique_ptr<Hash> makeHash(const Algorithm& algorithm);
+
+// By any name people use for it: in any letter case, with or without the
+// hyphen, as the dialog shows it (Sha256, RipeMD-160), rmd160. Null when none.
+const Algorithm* findAlgorithm(const std::string& name);
+// By the tag of the BSD form, exactly.
+const Algorithm* findTag(const std::string& tag);
+// Those whose digests have that many hex digits: 40 fits SHA-1 and
+// RIPEMD-160; an untagged 128 is read as SHA-512.
+std::vector<const Algorithm*> algorithmsOfLength(std::size_t hexDigits);
+
+// Several names separated by commas; false when one is unknown.
+bool parseAlgorithmList(const std::string& list, std::vector<const Algorithm*>& chosen,
+                        std::string& unknown);
+
+} // namespace kelvane::cli

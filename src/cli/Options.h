@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Algorithms.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvane::cli {
+
+// The exit codes: coreutils uses 1 for both kinds of trouble; here a
+// mismatch and an input that could not be read are told apart.
+enum ExitCode : int {
+    ExitOk = 0,
+    ExitMismatch = 1, // a digest did not match, or nothing was verified
+    ExitTrouble = 2,  // a usage error, or an input that could not be read
+};
+
+struct Options {
+    std::vector<std::string> files;
+    std::vector<const Algorithm*> algorithms; // empty: SHA-256, or as each sums line says
+    bool tag = false;
+    bool stringGiven = false;
+    std::string text;
+    bool directoryGiven = false;
+    std::string directory;
+    bool recursive = false;
+    bool check = false;
+    bool quiet = false;
+    bool status = false;
+    bool strict = false;
+    bool ignoreMissing = false;
+    bool compareGiven = false;
+    std::string compare;
+    unsigned jobs = 0; // 0: one per processor
+    bool progress = true;
+};
+
+// Fills options from the arguments (the program's name first). -1 to run;
+// otherwise the exit code once help, the version or a usage error has been
+// written.
+int parseOptions(const std::vector<std::string>& arguments, Options& options);
+
+} // namespace kelvane::cli

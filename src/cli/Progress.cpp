@@ -1,0 +1,77 @@
+#include "Progress.h"
+
+#include "Console.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kelvane::cli {
+
+namespace {
+
+std::string amount(double bytes) {
+    const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    int unit = 0;
+    while (bytes >= 1024 && unit < 4) {
+        bytes /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+    return text;
+}
+
+} // namespace
+
+ProgressLine::ProgressLine(bool enabled, const Counters& counters, std::uint64_t totalBytes)
+    : counters(counters), totalBytes(totalBytes) {
+    if (enabled)
+        thread = std::thread([this] { show(); });
+}
+
+ProgressLine::~ProgressLine() {
+    if (!thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    thread.join();
+}
+
+std::string ProgressLine::text(std::uint64_t bytes, std::uint64_t files, std::uint64_t totalBytes,
+                               double seconds) {
+    const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
+    std::string line = amount(static_cast<double>(bytes)) + ", " + std::to_string(files) +
+                       (files == 1 ? " file, " : " files, ") + amount(rate) + "/s";
+    if (totalBytes > 0 && rate > 0 && bytes <= totalBytes) {
+        const auto left =
+            static_cast<unsigned long long>(static_cast<double>(totalBytes - bytes) / rate + 0.5);
+        line += ", " + std::to_string(left) + " s left";
+    }
+    return line;
+}
+
+void ProgressLine::show() {
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(mutex);
+    // Work that ends within about a second never shows a line.
+    if (ended.wait_for(lock, std::chrono::seconds(1), [&] { return done; }))
+        return;
+    std::size_t width = 0;
+    do {
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        std::string line = text(counters.bytes, counters.files, totalBytes, seconds.count());
+        const std::size_t length = line.size();
+        if (length < width)
+            line += std::string(width - length, ' ');
+        width = std::max(width, length);
+        writeError("\r" + line);
+        drawn = true;
+    } while (!ended.wait_for(lock, std::chrono::milliseconds(250), [&] { return done; }));
+    if (drawn)
+        writeError("\r" + std::string(width, ' ') + "\r");
+}
+
+} // namespace kelvane::cli

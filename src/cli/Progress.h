@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ReadAhead.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kelvane::cli {
+
+// A line on standard error with the bytes and files done, the rate and,
+// where the total is known, the time left; shown once the work has run for
+// about a second, redrawn a few times a second, removed at the end.
+class ProgressLine {
+public:
+    // Nothing at all unless enabled (standard error is a terminal and the
+    // user did not turn it off). totalBytes 0: unknown.
+    ProgressLine(bool enabled, const Counters& counters, std::uint64_t totalBytes);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // The line's text after seconds of work.
+    static std::string text(std::uint64_t bytes, std::uint64_t files, std::uint64_t totalBytes,
+                            double seconds);
+
+private:
+    void show();
+
+    const Counters& counters;
+    const std::uint64_t totalBytes;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool drawn = false;
+    std::thread thread;
+};
+
+} // namespace kelvane::cli

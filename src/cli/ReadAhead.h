@@ -1,0 +1,85 @@
+#pragma once
+
+#include "DigestSet.h"
+#include "SystemFile.h"
+#include "Walk.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvane::cli {
+
+// Bytes and files fed so far, for the progress line; read by another thread.
+struct Counters {
+    std::atomic<std::uint64_t> bytes{0};
+    std::atomic<std::uint64_t> files{0};
+};
+
+// Feeds one stream of files into a digest while other threads find, open
+// and read the next files ahead of it, so that the digest's core does
+// nothing but digest. Files enter the digest in the order the source gives
+// them, however the reads finish.
+class ReadAhead {
+public:
+    // The source calls add with each path in order; it stops when add fails.
+    using Source =
+        std::function<walk::Outcome(const std::function<walk::Outcome(const std::string&)>& add)>;
+
+    // namedFiles: the files were named by the user, so that one that is not
+    // a regular file (a pipe) is read to its end instead of failing.
+    ReadAhead(unsigned readers, bool namedFiles, Counters& counters);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The first failure, of the source or of a file, or success.
+    walk::Outcome run(const Source& source, DigestSet& digests);
+
+private:
+    struct File {
+        std::string path;
+        std::deque<std::vector<char>> blocks;
+        std::size_t buffered = 0;
+        bool claimed = false;
+        bool finished = false;
+        walk::Outcome outcome;
+    };
+
+    void wakeAll();
+    void find(const Source& source);
+    void read();
+    walk::Outcome readOne(File& file, std::unique_lock<std::mutex>& lock);
+    walk::Outcome readSmall(File& file, walk::SystemFile& opened,
+                            std::unique_lock<std::mutex>& lock);
+    bool mayBuffer(const File& file) const;
+    std::vector<char> freeBlock(std::size_t size);
+    void recycle(std::vector<char>&& block);
+
+    const unsigned readerCount;
+    const bool namedFiles;
+    Counters& counters;
+    std::mutex mutex;
+    std::condition_variable fileAdded; // readers wait for files to read
+    std::condition_variable
+        roomMade; // readers wait for room in the buffer, the finder in the window
+    std::condition_variable dataAdded;       // the digest waits for the first file's data
+    std::deque<std::unique_ptr<File>> files; // the first is the one being fed
+    std::size_t unclaimed = 0;               // files that no reader has taken yet
+    unsigned readersWaiting = 0;             // for room in the buffer
+    bool finderWaiting = false;              // for room in the window
+    std::size_t bufferedBytes = 0;
+    std::vector<std::vector<char>> spare;
+    bool sourceDone = false;
+    bool stopping = false;
+    walk::Outcome sourceOutcome;
+    std::vector<std::thread> threads;
+};
+
+} // namespace kelvane::cli

@@ -1,0 +1,236 @@
+#include "Sum.h"
+
+#include "Console.h"
+#include "DigestSet.h"
+#include "Progress.h"
+#include "ReadAhead.h"
+#include "SumsFormat.h"
+#include "SystemListing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace kelvane::cli {
+
+namespace {
+
+std::vector<const Algorithm*> chosenAlgorithms(const Options& options) {
+    if (!options.algorithms.empty())
+        return options.algorithms;
+    return {findTag("SHA256")};
+}
+
+// The lines of one input's digests, or the verdict of --compare.
+int report(const Options& options, const std::vector<const Algorithm*>& chosen,
+           const std::vector<std::string>& hex, const std::string& name, const char* tagSuffix) {
+    if (options.compareGiven) {
+        std::string given = options.compare;
+        std::transform(given.begin(), given.end(), given.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool same = given == hex.front();
+        writeOutput(same ? "OK\n" : "FAILED\n");
+        return same ? ExitOk : ExitMismatch;
+    }
+    const bool tagged = options.tag || chosen.size() > 1 || *tagSuffix != '\0';
+    for (std::size_t i = 0; i < chosen.size(); ++i)
+        writeOutput(sumLine(std::string(chosen[i]->tag) + tagSuffix, hex[i], name, tagged));
+    return ExitOk;
+}
+
+int runString(const Options& options) {
+    const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
+    DigestSet digests(chosen);
+    digests.update(options.text.data(), options.text.size());
+    return report(options, chosen, digests.finish(), "(string)", "");
+}
+
+bool showProgress(const Options& options) {
+    return options.progress && errorIsTerminal();
+}
+
+// Threads that open and read ahead of the digest: opening small files is
+// what takes the time; two at once hid most of it, more gained nothing.
+unsigned readersFor() {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(processors - 1, 1u, 2u);
+}
+
+// One stream of files through the read-ahead into one set of digests.
+walk::Outcome feedAhead(const Options& options, const ReadAhead::Source& source, bool named,
+                        std::uint64_t totalBytes, DigestSet& digests) {
+    Counters counters;
+    const ProgressLine progress(showProgress(options), counters, totalBytes);
+    ReadAhead ahead(readersFor(), named, counters);
+    return ahead.run(source, digests);
+}
+
+int runDirectory(const Options& options) {
+    const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
+    DigestSet digests(chosen);
+    walk::SystemListing listing;
+    const walk::Outcome outcome = feedAhead(
+        options,
+        [&](const auto& add) {
+            return walk::walkDirectory(
+                listing, options.directory, options.recursive,
+                [&](const std::string& path, std::uint64_t) { return add(path); });
+        },
+        false, 0, digests);
+    if (!outcome.ok()) {
+        complain(outcome);
+        return ExitTrouble;
+    }
+    return report(options, chosen, digests.finish(), options.directory,
+                  options.recursive ? "-TREE" : "-DIR");
+}
+
+struct FileResult {
+    bool done = false;
+    walk::Outcome outcome;
+    std::vector<std::string> hex;
+};
+
+// Files are independent: several are hashed at once, each by one thread,
+// and their lines written in the order of the arguments as each is ready.
+class ParallelFiles {
+public:
+    ParallelFiles(const std::vector<std::string>& names,
+                  const std::vector<const Algorithm*>& chosen, Counters& counters)
+        : names(names), chosen(chosen), counters(counters), results(names.size()) {}
+
+    void start(unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i)
+            workers.emplace_back([this] { work(); });
+    }
+
+    // Waits for the result of file index, then hands it over.
+    FileResult take(std::size_t index) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ready.wait(lock, [&] { return results[index].done; });
+        return std::move(results[index]);
+    }
+
+    ~ParallelFiles() {
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+
+private:
+    void work() {
+        Reader reader;
+        for (;;) {
+            const std::size_t index = next++;
+            if (index >= names.size())
+                return;
+            FileResult result;
+            DigestSet digests(chosen);
+            result.outcome = reader.hashNamedFile(names[index], digests);
+            if (result.outcome.ok())
+                result.hex = digests.finish();
+            counters.bytes += digests.fedBytes();
+            ++counters.files;
+            result.done = true;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                results[index] = std::move(result);
+            }
+            ready.notify_all();
+        }
+    }
+
+    const std::vector<std::string>& names;
+    const std::vector<const Algorithm*>& chosen;
+    Counters& counters;
+    std::vector<FileResult> results;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<std::thread> workers;
+};
+
+unsigned threadsFor(const Options& options, std::size_t files) {
+    unsigned threads = options.jobs;
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>(threads, files));
+}
+
+// One file: read on other threads, so the digest's core only digests.
+int runOneFile(const Options& options, const std::string& name) {
+    const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
+    DigestSet digests(chosen);
+    const walk::Outcome outcome = feedAhead(
+        options, [&](const auto& add) { return add(name); }, true, walk::regularFileSize(name),
+        digests);
+    if (!outcome.ok()) {
+        complain(outcome);
+        return ExitTrouble;
+    }
+    return report(options, chosen, digests.finish(), name, "");
+}
+
+std::uint64_t totalSize(const std::vector<std::string>& names) {
+    std::uint64_t total = 0;
+    for (const std::string& name : names)
+        total += walk::regularFileSize(name);
+    return total;
+}
+
+int runFiles(const Options& options) {
+    const std::vector<std::string> names =
+        options.files.empty() ? std::vector<std::string>{"-"} : options.files;
+    if (names.size() == 1 && names.front() != "-")
+        return runOneFile(options, names.front());
+    const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
+    Counters counters;
+    const bool progress = showProgress(options);
+    const ProgressLine line(progress, counters, progress ? totalSize(names) : 0);
+    ParallelFiles files(names, chosen, counters);
+    files.start(threadsFor(options, names.size()));
+    int code = ExitOk;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const FileResult result = files.take(i);
+        if (!result.outcome.ok()) {
+            complain(result.outcome);
+            code = ExitTrouble;
+            continue;
+        }
+        code = std::max(code, report(options, chosen, result.hex, names[i], ""));
+    }
+    return code;
+}
+
+} // namespace
+
+std::string sumLine(const std::string& tag, const std::string& hex, const std::string& name,
+                    bool tagged) {
+    const bool escaped = needsEscape(name);
+    const std::string shown = escaped ? escapeName(name) : name;
+    const std::string start = escaped ? "\\" : "";
+    if (tagged)
+        return start + tag + " (" + shown + ") = " + hex + "\n";
+    return start + hex + "  " + shown + "\n";
+}
+
+void complain(const std::string& message) {
+    writeError("kelvane-sum: " + message + "\n");
+}
+
+void complain(const walk::Outcome& outcome) {
+    complain(describe(outcome));
+}
+
+int run(const Options& options) {
+    if (options.check)
+        return runCheck(options);
+    if (options.stringGiven)
+        return runString(options);
+    if (options.directoryGiven)
+        return runDirectory(options);
+    return runFiles(options);
+}
+
+} // namespace kelvane::cli

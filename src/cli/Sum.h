@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Algorithms.h"
+#include "Options.h"
+#include "Walk.h"
+
+#include <string>
+
+namespace kelvane::cli {
+
+// Runs what the options ask for and returns the exit code.
+int run(const Options& options);
+
+// Verifies the sums files that the options name.
+int runCheck(const Options& options);
+
+// A result line: HEX  NAME, or TAG (NAME) = HEX when tagged; a name that
+// needs escaping is escaped and its line starts with a backslash.
+std::string sumLine(const std::string& tag, const std::string& hex, const std::string& name,
+                    bool tagged);
+// kelvane-sum: MESSAGE, on standard error.
+void complain(const std::string& message);
+void complain(const walk::Outcome& outcome);
+
+} // namespace kelvane::cli

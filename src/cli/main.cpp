@@ -1,0 +1,23 @@
+#include "Console.h"
+#include "Options.h"
+#include "Sum.h"
+
+#include <new>
+
+int main(int argc, char** argv) {
+    using namespace kelvane::cli;
+    prepareStreams();
+    Options options;
+    int code = parseOptions(commandLine(argc, argv), options);
+    if (code < 0) {
+        registerAlgorithms();
+        try {
+            code = run(options);
+        } catch (const std::bad_alloc&) {
+            complain("out of memory");
+            code = ExitTrouble;
+        }
+    }
+    flushOutput();
+    return code;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kelvane::walk {
+
+// One file opened for reading, or standard input. Paths are UTF-8; on
+// Windows they are opened in extended-length form, so any depth works.
+class SystemFile {
+public:
+    SystemFile() = default;
+    ~SystemFile();
+    SystemFile(const SystemFile&) = delete;
+    SystemFile& operator=(const SystemFile&) = delete;
+
+    // 0, or the system's error code. Opening never blocks on a FIFO.
+    int open(const std::string& path);
+    void openStandardInput();
+
+    // A regular file on a disk, whose size is known and whose reads never
+    // block for long; anything else is read only when named by the user.
+    bool isRegular() const { return regular; }
+    std::uint64_t size() const { return bytes; }
+    // 0, or the system's error code; got is 0 at the end.
+    int read(char* buffer, std::size_t capacity, std::size_t& got);
+
+private:
+    void close();
+#ifdef _WIN32
+    void* handle = nullptr;
+    bool owned = false;
+#else
+    int descriptor = -1;
+#endif
+    bool regular = false;
+    std::uint64_t bytes = 0;
+};
+
+// The system's text for an error code, in UTF-8.
+std::string systemErrorText(int error);
+// The size of a regular file, 0 for anything else or when unknown.
+std::uint64_t regularFileSize(const std::string& path);
+// Whether an error of open says that the file or a folder on its way is not there.
+bool isNotFound(int error);
+
+} // namespace kelvane::walk

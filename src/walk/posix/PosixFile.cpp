@@ -1,0 +1,78 @@
+#include "SystemFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvane::walk {
+
+SystemFile::~SystemFile() {
+    close();
+}
+
+void SystemFile::close() {
+    if (descriptor > STDIN_FILENO)
+        ::close(descriptor);
+    descriptor = -1;
+}
+
+int SystemFile::open(const std::string& path) {
+    close();
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return errno;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0)
+        return errno;
+    regular = S_ISREG(status.st_mode);
+    bytes = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
+    if (!regular) {
+        // Whoever reads it anyway waits for its data.
+        const int flags = fcntl(descriptor, F_GETFL);
+        if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            return errno;
+    } else if (bytes >= (1u << 20)) {
+        // Worth a system call only where read-ahead has room to work.
+        posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    return 0;
+}
+
+void SystemFile::openStandardInput() {
+    close();
+    descriptor = STDIN_FILENO;
+    regular = false;
+    bytes = 0;
+}
+
+int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, capacity);
+        if (count >= 0) {
+            got = static_cast<std::size_t>(count);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+std::string systemErrorText(int error) {
+    return std::strerror(error);
+}
+
+std::uint64_t regularFileSize(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+bool isNotFound(int error) {
+    return error == ENOENT;
+}
+
+} // namespace kelvane::walk

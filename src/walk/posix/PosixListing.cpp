@@ -1,0 +1,91 @@
+#include "SystemListing.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace kelvane::walk {
+
+namespace {
+
+struct DirCloser {
+    DIR* dir;
+    ~DirCloser() {
+        if (dir)
+            closedir(dir);
+    }
+};
+
+EntryKind kindOfTarget(const std::string& path) {
+    struct stat target;
+    if (stat(path.c_str(), &target) != 0)
+        return EntryKind::DanglingLink;
+    if (S_ISDIR(target.st_mode))
+        return EntryKind::LinkToDirectory;
+    return S_ISREG(target.st_mode) ? EntryKind::LinkToFile : EntryKind::Special;
+}
+
+EntryKind kindOfMode(mode_t mode, const std::string& path) {
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    if (S_ISDIR(mode))
+        return EntryKind::Directory;
+    return S_ISLNK(mode) ? kindOfTarget(path) : EntryKind::Special;
+}
+
+// The entry's kind from the listing's type where it has one, so that a
+// plain file or directory costs no stat.
+int kindOf(const dirent& found, const std::string& path, EntryKind& kind) {
+    switch (found.d_type) {
+    case DT_REG: kind = EntryKind::File; return 0;
+    case DT_DIR: kind = EntryKind::Directory; return 0;
+    case DT_LNK: kind = kindOfTarget(path); return 0;
+    case DT_UNKNOWN: break;
+    default: kind = EntryKind::Special; return 0;
+    }
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return errno;
+    kind = kindOfMode(status.st_mode, path);
+    return 0;
+}
+
+} // namespace
+
+bool SystemListing::isDirectory(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int SystemListing::list(const std::string& directory, std::vector<Entry>& entries) {
+    DirCloser closer{opendir(directory.c_str())};
+    if (!closer.dir)
+        return errno;
+    for (;;) {
+        errno = 0;
+        const dirent* found = readdir(closer.dir);
+        if (!found)
+            return errno;
+        const std::string name = found->d_name;
+        if (name == "." || name == "..")
+            continue;
+        Entry entry{name, EntryKind::File, 0};
+        if (const int error = kindOf(*found, joinPath(directory, name, '/'), entry.kind))
+            return error;
+        entries.push_back(std::move(entry));
+    }
+}
+
+bool SystemListing::identify(const std::string& path, DirectoryId& id) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return false;
+    id = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return true;
+}
+
+char SystemListing::separator() const {
+    return '/';
+}
+
+} // namespace kelvane::walk

@@ -1,0 +1,79 @@
+#include "SystemFile.h"
+
+#include "WidePath.h"
+
+#include <windows.h>
+
+namespace kelvane::walk {
+
+SystemFile::~SystemFile() {
+    close();
+}
+
+void SystemFile::close() {
+    if (owned && handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    handle = nullptr;
+    owned = false;
+}
+
+int SystemFile::open(const std::string& path) {
+    close();
+    handle = CreateFileW(extendedPath(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return static_cast<int>(GetLastError());
+    owned = true;
+    regular = GetFileType(handle) == FILE_TYPE_DISK;
+    LARGE_INTEGER size;
+    bytes = regular && GetFileSizeEx(handle, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    return 0;
+}
+
+void SystemFile::openStandardInput() {
+    close();
+    handle = GetStdHandle(STD_INPUT_HANDLE);
+    regular = false;
+    bytes = 0;
+}
+
+int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
+    DWORD count = 0;
+    const DWORD want = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
+    if (!ReadFile(handle, buffer, want, &count, nullptr)) {
+        const DWORD error = GetLastError();
+        // The writer of a pipe has closed it: its end.
+        if (error != ERROR_BROKEN_PIPE)
+            return static_cast<int>(error);
+    }
+    got = count;
+    return 0;
+}
+
+std::string systemErrorText(int error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = text ? narrow(text, length) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+std::uint64_t regularFileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(extendedPath(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+        return 0;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool isNotFound(int error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace kelvane::walk

@@ -1,0 +1,112 @@
+#include "SystemListing.h"
+
+#include "WidePath.h"
+
+#include <windows.h>
+
+namespace kelvane::walk {
+
+namespace {
+
+class FindSearch {
+public:
+    explicit FindSearch(HANDLE handle) : handle(handle) {}
+    ~FindSearch() {
+        if (handle != INVALID_HANDLE_VALUE)
+            FindClose(handle);
+    }
+    FindSearch(const FindSearch&) = delete;
+    FindSearch& operator=(const FindSearch&) = delete;
+    HANDLE get() const { return handle; }
+
+private:
+    HANDLE handle;
+};
+
+// The file or directory that path leads to, links followed.
+bool readInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
+    const HANDLE file = CreateFileW(extendedPath(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool read = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    return read;
+}
+
+// A reparse point counts as a link; what it is a link to is known only by
+// following it.
+EntryKind kindOf(DWORD attributes, const std::string& path) {
+    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return EntryKind::Special;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return directory ? EntryKind::Directory : EntryKind::File;
+    BY_HANDLE_FILE_INFORMATION target;
+    if (!readInformation(path, target))
+        return EntryKind::DanglingLink;
+    return directory ? EntryKind::LinkToDirectory : EntryKind::LinkToFile;
+}
+
+bool isEndOfListing(DWORD error) {
+    // ERROR_FILE_NOT_FOUND: a directory without even "." and "..", as the
+    // root of an empty FAT volume.
+    return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND;
+}
+
+int listingResult(DWORD error) {
+    return isEndOfListing(error) ? 0 : static_cast<int>(error);
+}
+
+} // namespace
+
+bool SystemListing::isDirectory(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(extendedPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return true;
+    BY_HANDLE_FILE_INFORMATION target;
+    return readInformation(path, target) &&
+           (target.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int SystemListing::list(const std::string& directory, std::vector<Entry>& entries) {
+    std::wstring pattern = extendedPath(directory);
+    if (pattern.empty() || pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    // Basic information leaves out the short names, which are never used.
+    FindSearch search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (search.get() == INVALID_HANDLE_VALUE)
+        return listingResult(GetLastError());
+    do {
+        const std::string name = narrow(found.cFileName, wcslen(found.cFileName));
+        if (name == "." || name == "..")
+            continue;
+        const std::uint64_t size =
+            (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        entries.push_back(
+            {name, kindOf(found.dwFileAttributes, joinPath(directory, name, '\\')), size});
+    } while (FindNextFileW(search.get(), &found));
+    return listingResult(GetLastError());
+}
+
+bool SystemListing::identify(const std::string& path, DirectoryId& id) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!readInformation(path, information))
+        return false;
+    id = {information.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+              information.nFileIndexLow};
+    return true;
+}
+
+char SystemListing::separator() const {
+    return '\\';
+}
+
+} // namespace kelvane::walk

@@ -1,0 +1,42 @@
+// libFuzzer target: any bytes as a sums file, line by line.
+#include "SumsFormat.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace kelvane::cli;
+
+namespace {
+
+void require(bool holds) {
+    if (!holds)
+        std::abort();
+}
+
+void checkLine(const std::string& text) {
+    const SumsLine line = parseSumsLine(text);
+    if (line.kind != LineKind::Sum)
+        return;
+    require(line.hex.size() >= 8 && line.hex.size() <= 128 && line.hex.size() % 2 == 0);
+    require(line.hex.find_first_not_of("0123456789abcdef") == std::string::npos);
+    require(!line.name.empty() || !line.tag.empty());
+    std::string back;
+    require(unescapeName(escapeName(line.name), back) && back == line.name);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string content(reinterpret_cast<const char*>(data), size);
+    std::size_t start = 0;
+    while (start <= content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        checkLine(content.substr(start, end - start));
+        start = end + 1;
+    }
+    return 0;
+}

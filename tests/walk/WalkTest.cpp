@@ -1,0 +1,297 @@
+#include "Walk.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelvane::walk {
+namespace {
+
+std::vector<std::string> walkOrder(std::vector<std::string> names) {
+    std::vector<Entry> entries;
+    for (const std::string& name : names)
+        entries.push_back({name, EntryKind::File, 0});
+    orderForWalk(entries);
+    std::vector<std::string> ordered;
+    for (const Entry& entry : entries)
+        ordered.push_back(entry.name);
+    return ordered;
+}
+
+TEST(WalkOrder, DescendingByBytes) {
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"A.txt", "b.txt", "B.txt", "a.txt"}, {"b.txt", "a.txt", "B.txt", "A.txt"}},
+        {{"a", "ab"}, {"ab", "a"}},
+        {{"10.txt", "9.txt"}, {"9.txt", "10.txt"}},
+        // UTF-8 lead bytes lie above every ASCII byte: compared unsigned.
+        {{"z", "\xc3\xa9", "\xe4\xb8\xad", "Z"}, {"\xe4\xb8\xad", "\xc3\xa9", "z", "Z"}},
+        {{".hidden", "_", "-"}, {"_", ".hidden", "-"}},
+        {{"a b", "a", "a\tb"}, {"a b", "a\tb", "a"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(walkOrder(c.names), c.expected) << c.names.front();
+}
+
+TEST(WalkOrder, JoinAddsOneSeparator) {
+    EXPECT_EQ(joinPath("d", "x", '/'), "d/x");
+    EXPECT_EQ(joinPath("d/", "x", '/'), "d/x");
+    EXPECT_EQ(joinPath("/", "x", '/'), "/x");
+    EXPECT_EQ(joinPath("C:\\", "x", '\\'), "C:\\x");
+    EXPECT_EQ(joinPath("d/", "x", '\\'), "d/\\x");
+}
+
+TEST(WalkSteps, EachKind) {
+    const struct {
+        EntryKind kind;
+        bool recursive;
+        bool leadsBack;
+        Step expected;
+    } cases[] = {
+        {EntryKind::File, false, false, Step::Read},
+        {EntryKind::File, true, false, Step::Read},
+        {EntryKind::LinkToFile, false, false, Step::Read},
+        {EntryKind::Directory, false, false, Step::Skip},
+        {EntryKind::Directory, true, false, Step::Descend},
+        {EntryKind::LinkToDirectory, false, false, Step::Skip},
+        {EntryKind::LinkToDirectory, true, false, Step::Descend},
+        {EntryKind::LinkToDirectory, true, true, Step::Skip},
+        {EntryKind::DanglingLink, false, false, Step::Fail},
+        {EntryKind::DanglingLink, true, false, Step::Fail},
+        {EntryKind::Special, false, false, Step::Fail},
+        {EntryKind::Special, true, false, Step::Fail},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stepFor(c.kind, c.recursive, c.leadsBack), c.expected)
+            << static_cast<int>(c.kind) << " " << c.recursive << " " << c.leadsBack;
+    EXPECT_EQ(failureOf(EntryKind::DanglingLink), Failure::DanglingLink);
+    EXPECT_EQ(failureOf(EntryKind::Special), Failure::NotAFile);
+}
+
+// A tree in memory: directories by path, links resolved to the directory
+// they lead to.
+class FakeListing : public Listing {
+public:
+    std::map<std::string, std::vector<Entry>> directories;
+    std::map<std::string, std::string> links; // link path -> directory path
+    std::map<std::string, int> unlistable;
+    int identifications = 0;
+
+    std::string resolve(const std::string& path) const {
+        const auto link = links.find(path);
+        return link == links.end() ? path : link->second;
+    }
+    bool isDirectory(const std::string& path) override {
+        return directories.count(resolve(path)) != 0;
+    }
+    int list(const std::string& directory, std::vector<Entry>& entries) override {
+        if (unlistable.count(directory))
+            return unlistable[directory];
+        const auto& found = directories.at(resolve(directory));
+        entries.insert(entries.end(), found.begin(), found.end());
+        return 0;
+    }
+    bool identify(const std::string& path, DirectoryId& id) override {
+        ++identifications;
+        const std::string target = resolve(path);
+        if (!directories.count(target))
+            return false;
+        id = {7, std::hash<std::string>()(target)};
+        return true;
+    }
+    char separator() const override { return '/'; }
+};
+
+struct Visited {
+    std::vector<std::string> paths;
+    FileVisitor visitor() {
+        return [this](const std::string& path, std::uint64_t) {
+            paths.push_back(path);
+            return Outcome{};
+        };
+    }
+};
+
+FakeListing nestedTree() {
+    FakeListing tree;
+    tree.directories["d"] = {{"a.txt", EntryKind::File, 1},
+                             {"sub", EntryKind::Directory, 0},
+                             {"z.txt", EntryKind::File, 1}};
+    tree.directories["d/sub"] = {{"x.bin", EntryKind::File, 1},
+                                 {"y.bin", EntryKind::File, 1},
+                                 {"deeper", EntryKind::Directory, 0}};
+    tree.directories["d/sub/deeper"] = {};
+    return tree;
+}
+
+TEST(WalkDirectory, DepthFirstInDescendingOrder) {
+    const struct {
+        bool recursive;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {true, {"d/z.txt", "d/sub/y.bin", "d/sub/x.bin", "d/a.txt"}},
+        {false, {"d/z.txt", "d/a.txt"}},
+    };
+    for (const auto& c : cases) {
+        FakeListing tree = nestedTree();
+        Visited visited;
+        EXPECT_TRUE(walkDirectory(tree, "d", c.recursive, visited.visitor()).ok());
+        EXPECT_EQ(visited.paths, c.expected) << c.recursive;
+        EXPECT_EQ(tree.identifications, 0); // no link, no identity asked
+    }
+}
+
+TEST(WalkDirectory, LinksBackUpTheWayAreLeftOutAndOthersFollowed) {
+    FakeListing tree;
+    tree.directories["t"] = {{"f", EntryKind::File, 0}, {"sub", EntryKind::Directory, 0}};
+    tree.directories["t/sub"] = {{"up", EntryKind::LinkToDirectory, 0},
+                                 {"self", EntryKind::LinkToDirectory, 0},
+                                 {"side", EntryKind::LinkToDirectory, 0},
+                                 {"g", EntryKind::File, 0}};
+    tree.directories["o"] = {{"h", EntryKind::File, 0}};
+    tree.links = {{"t/sub/up", "t"}, {"t/sub/self", "t/sub"}, {"t/sub/side", "o"}};
+    Visited visited;
+    EXPECT_TRUE(walkDirectory(tree, "t", true, visited.visitor()).ok());
+    EXPECT_EQ(visited.paths, (std::vector<std::string>{"t/sub/side/h", "t/sub/g", "t/f"}));
+}
+
+TEST(WalkDirectory, TheSameDirectoryTwiceSideBySideIsWalkedTwice) {
+    FakeListing tree;
+    tree.directories["t"] = {{"b", EntryKind::LinkToDirectory, 0},
+                             {"a", EntryKind::LinkToDirectory, 0}};
+    tree.directories["o"] = {{"h", EntryKind::File, 0}};
+    tree.links = {{"t/a", "o"}, {"t/b", "o"}};
+    Visited visited;
+    EXPECT_TRUE(walkDirectory(tree, "t", true, visited.visitor()).ok());
+    EXPECT_EQ(visited.paths, (std::vector<std::string>{"t/b/h", "t/a/h"}));
+}
+
+TEST(WalkDirectory, FailuresNameTheirPath) {
+    const struct {
+        const char* what;
+        EntryKind kind;
+        bool recursive;
+        Failure failure;
+        int error;
+    } cases[] = {
+        {"dangling link", EntryKind::DanglingLink, false, Failure::DanglingLink, 0},
+        {"FIFO", EntryKind::Special, true, Failure::NotAFile, 0},
+        {"sub-directory", EntryKind::Directory, true, Failure::CannotList, 13},
+    };
+    for (const auto& c : cases) {
+        FakeListing tree;
+        tree.directories["r"] = {
+            {"z", EntryKind::File, 0}, {"m", c.kind, 0}, {"a", EntryKind::File, 0}};
+        tree.unlistable["r/m"] = 13;
+        Visited visited;
+        const Outcome outcome = walkDirectory(tree, "r", c.recursive, visited.visitor());
+        EXPECT_EQ(outcome.failure, c.failure) << c.what;
+        EXPECT_EQ(outcome.path, "r/m") << c.what;
+        EXPECT_EQ(outcome.error, c.error) << c.what;
+        // Files before it were visited, those after it never opened.
+        EXPECT_EQ(visited.paths, std::vector<std::string>{"r/z"}) << c.what;
+    }
+}
+
+TEST(WalkDirectory, AnUnwalkedSubDirectoryIsNeverListed) {
+    FakeListing tree;
+    tree.directories["r"] = {{"m", EntryKind::Directory, 0}, {"a", EntryKind::File, 0}};
+    tree.unlistable["r/m"] = 13;
+    Visited visited;
+    EXPECT_TRUE(walkDirectory(tree, "r", false, visited.visitor()).ok());
+}
+
+TEST(WalkDirectory, StartPathMustBeADirectory) {
+    FakeListing tree = nestedTree();
+    Visited visited;
+    const Outcome outcome = walkDirectory(tree, "d/a.txt", true, visited.visitor());
+    EXPECT_EQ(outcome.failure, Failure::NotADirectory);
+    EXPECT_EQ(outcome.path, "d/a.txt");
+    tree.unlistable["d"] = 5;
+    EXPECT_EQ(walkDirectory(tree, "d", true, visited.visitor()).failure, Failure::CannotList);
+    EXPECT_TRUE(visited.paths.empty());
+}
+
+TEST(WalkDirectory, AVisitorFailureEndsTheWalk) {
+    FakeListing tree = nestedTree();
+    std::vector<std::string> paths;
+    const Outcome outcome =
+        walkDirectory(tree, "d", true, [&](const std::string& path, std::uint64_t) {
+            paths.push_back(path);
+            return paths.size() == 2 ? Outcome{Failure::CannotOpen, path, 2} : Outcome{};
+        });
+    EXPECT_EQ(outcome.failure, Failure::CannotOpen);
+    EXPECT_EQ(outcome.path, "d/sub/y.bin");
+    EXPECT_EQ(paths, (std::vector<std::string>{"d/z.txt", "d/sub/y.bin"}));
+}
+
+// A file whose reads hand out its bytes in pieces of at most piece bytes,
+// fail after failAfter bytes, or end early.
+struct FakeFile {
+    std::string content;
+    std::size_t piece = 3;
+    std::size_t failAfter = std::string::npos;
+    std::size_t at = 0;
+
+    int read(char* buffer, std::size_t capacity, std::size_t& got) {
+        if (at >= failAfter)
+            return 5;
+        got = std::min({capacity, piece, content.size() - at});
+        content.copy(buffer, got, at);
+        at += got;
+        return 0;
+    }
+};
+
+TEST(ReadFile, OverItsSizeAtOpening) {
+    const struct {
+        const char* what;
+        std::string content;
+        std::uint64_t size;
+        bool untilEnd;
+        std::size_t failAfter;
+        Failure failure;
+        std::string fed;
+    } cases[] = {
+        {"exact", "abcdefgh", 8, false, std::string::npos, Failure::None, "abcdefgh"},
+        {"empty", "", 0, false, std::string::npos, Failure::None, ""},
+        {"grew after opening", "abcdefgh", 5, false, std::string::npos, Failure::None, "abcde"},
+        {"shrank after opening", "abc", 8, false, std::string::npos, Failure::EndedEarly, "abc"},
+        {"read error", "abcdefgh", 8, false, 6, Failure::CannotRead, "abcdef"},
+        {"pipe to its end", "abcdefgh", 0, true, std::string::npos, Failure::None, "abcdefgh"},
+        {"pipe read error", "abcdefgh", 0, true, 3, Failure::CannotRead, "abc"},
+    };
+    for (const auto& c : cases) {
+        FakeFile file{c.content, 3, c.failAfter};
+        char buffer[4];
+        std::string fed;
+        const Outcome outcome = readFile(file, "p", c.size, c.untilEnd, buffer, sizeof buffer,
+                                         [&](const char* data, std::size_t length) {
+                                             EXPECT_LE(length, sizeof buffer);
+                                             fed.append(data, length);
+                                             return true;
+                                         });
+        EXPECT_EQ(outcome.failure, c.failure) << c.what;
+        EXPECT_EQ(fed, c.fed) << c.what;
+        if (!outcome.ok()) {
+            EXPECT_EQ(outcome.path, "p") << c.what;
+        }
+    }
+}
+
+TEST(ReadFile, ASinkThatStopsEndsTheRead) {
+    FakeFile file{"abcdefgh"};
+    char buffer[4];
+    int calls = 0;
+    const Outcome outcome = readFile(file, "p", 8, false, buffer, sizeof buffer,
+                                     [&](const char*, std::size_t) { return ++calls < 2; });
+    EXPECT_EQ(outcome.failure, Failure::Stopped);
+    EXPECT_EQ(calls, 2);
+}
+
+} // namespace
+} // namespace kelvane::walk
