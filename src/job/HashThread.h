@@ -54,6 +54,10 @@ public:
     // cancelled or failed (failures have been reported in error boxes).
     Hash* run();
     void cancel();
+    // For a program that must end while the job runs (its main window closes,
+    // or the session ends): cancels, returns once the worker has ended, and
+    // ends the progress dialog so that run() returns null.
+    void abandon();
 
     // The progress dialog's side of the job, for the dialog's own window.
     INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -72,6 +76,8 @@ private:
     int work();
     int hashSource();
     void releaseWorker();
+    void waitForWorker();
+    void endDialog(int code);
 
     // Worker thread only: true when the job was cancelled and the source must stop.
     bool feed(const char* data, unsigned length);

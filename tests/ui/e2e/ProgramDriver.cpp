@@ -116,6 +116,11 @@ bool Program::hasWindow() const {
     return !windowsOf(process.dwProcessId, nullptr).empty();
 }
 
+HWND Program::progressDialog() const {
+    const std::vector<HWND> found = windowsOf(process.dwProcessId, isProgressDialog);
+    return found.empty() ? nullptr : found.front();
+}
+
 std::string Program::text(int id) const {
     return textOf(item(id));
 }

@@ -28,6 +28,10 @@ public:
     DWORD waitForExit(DWORD timeoutMilliseconds = 30000);
     // Whether any top-level window of the process exists now.
     bool hasWindow() const;
+    // The open progress dialog, or null.
+    HWND progressDialog() const;
+    HANDLE handle() const { return process.hProcess; }
+    DWORD id() const { return process.dwProcessId; }
 
     HWND item(int id) const { return GetDlgItem(dialog, id); }
     std::string text(int id) const;
