@@ -28,6 +28,8 @@ public:
     DWORD waitForExit(DWORD timeoutMilliseconds = 30000);
     // Whether any top-level window of the process exists now.
     bool hasWindow() const;
+    // A top-level window of the program that accept accepts, or null.
+    HWND window(bool (*accept)(HWND)) const;
     // The open progress dialog, or null.
     HWND progressDialog() const;
     HANDLE handle() const { return process.hProcess; }
@@ -55,6 +57,14 @@ public:
 private:
     PROCESS_INFORMATION process{};
 };
+
+// Kinds of the program's windows, for Program::window.
+bool isMessageBox(HWND window);
+bool isProgressDialog(HWND window);
+bool isSaveDialog(HWND window);
+
+// Puts ANSI text on the clipboard; false when the clipboard stays busy.
+bool setClipboard(const std::string& text);
 
 // Polls until `done` holds; false after the timeout.
 template <class Condition> bool waitUntil(Condition done, DWORD timeoutMilliseconds) {
