@@ -150,10 +150,10 @@ std::string Program::text(int id) const {
     return textOf(item(id));
 }
 
-void Program::setText(int id, const std::string& text) {
+void Program::setText(int id, const std::string& text, UINT timeoutMilliseconds) {
     DWORD_PTR result = 0;
     SendMessageTimeoutA(item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                        SMTO_ABORTIFHUNG, SendTimeout, &result);
+                        SMTO_ABORTIFHUNG, timeoutMilliseconds, &result);
 }
 
 void Program::send(int id) {

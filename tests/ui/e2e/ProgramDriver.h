@@ -38,7 +38,8 @@ public:
     HWND item(int id) const { return GetDlgItem(dialog, id); }
     std::string text(int id) const;
     bool enabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
-    void setText(int id, const std::string& text);
+    // A long text can take an edit control a long while to lay out.
+    void setText(int id, const std::string& text, UINT timeoutMilliseconds = 10000);
     // Sent: for commands that open no modal window.
     void send(int id);
     // Posted, as a click or a menu item does: for commands that may open one.

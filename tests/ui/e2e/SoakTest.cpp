@@ -372,24 +372,28 @@ protected:
         ASSERT_EQ(program.text(IDC_INPUT), text) << "pasted into the input field";
     }
 
-    // digits: the pasted text; longer than the limit, it shows the box first.
+    // Pastes into the emptied compare field; hex digits beyond the limit show the box first.
     void pasteIntoCompare(const std::string& text) {
         ASSERT_TRUE(setClipboard(text));
         program.setText(IDC_COMPARE_FIELD, "");
         const std::size_t limit = 2 * static_cast<std::size_t>(makeDigest(current)->digestSize);
         const bool hex = text.find_first_not_of("0123456789abcdef") == std::string::npos;
-        // Posted: a paste that is too long waits in its message box.
-        PostMessageA(program.item(IDC_COMPARE_FIELD), WM_PASTE, 0, 0);
+        const std::string expected = hex ? text.substr(0, limit) : "";
         if (hex && text.size() > limit) {
+            // Posted: the paste waits in its message box, then goes on.
+            PostMessageA(program.item(IDC_COMPARE_FIELD), WM_PASTE, 0, 0);
             ProgramBox box{};
             ASSERT_TRUE(program.closeMessageBox(box, Watchdog)) << "no box for a long paste";
             EXPECT_EQ(box.caption, "Warning");
+            ASSERT_TRUE(
+                waitUntil([&] { return program.text(IDC_COMPARE_FIELD) == expected; }, Watchdog))
+                << "pasted " << text << ", the field shows " << program.text(IDC_COMPARE_FIELD);
+        } else {
+            DWORD_PTR reply = 0;
+            SendMessageTimeoutA(program.item(IDC_COMPARE_FIELD), WM_PASTE, 0, 0, SMTO_NORMAL,
+                                Watchdog, &reply);
+            ASSERT_EQ(program.text(IDC_COMPARE_FIELD), expected) << "pasted " << text;
         }
-        // Answered after the paste.
-        DWORD_PTR reply = 0;
-        SendMessageTimeoutA(program.dialog, WM_NULL, 0, 0, SMTO_NORMAL, Watchdog, &reply);
-        const std::string expected = hex ? text.substr(0, limit) : "";
-        ASSERT_EQ(program.text(IDC_COMPARE_FIELD), expected) << "pasted " << text;
         EXPECT_EQ(program.enabled(IDC_COMPARE),
                   expected.size() == limit && program.text(IDC_RESULT) != placeholder);
     }
