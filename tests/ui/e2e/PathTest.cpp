@@ -1,7 +1,7 @@
 // Inputs that nobody planned for, through the running program: each ends
 // with a digest or with the message that names the trouble, never with a
 // hang or a crash.
-#include "ProgramDriver.h"
+#include "ProgramFixture.h"
 
 #include "resource.h"
 
@@ -76,19 +76,16 @@ struct Row {
     Outcome expected;
 };
 
-class UnplannedPaths : public testing::Test {
+class UnplannedPaths : public ProgramTest {
 protected:
     void SetUp() override {
         writeFile(file, "abc");
         CreateDirectoryA(folder.c_str(), nullptr);
         writeFile(folder + "\\a", "abc");
-        ASSERT_NE(program.waitForMainDialog(), nullptr);
-        placeholder = program.text(IDC_RESULT);
+        ProgramTest::SetUp();
     }
     void TearDown() override {
-        if (program.dialog != nullptr)
-            PostMessageA(program.dialog, WM_CLOSE, 0, 0);
-        EXPECT_EQ(program.waitForExit(), 0u);
+        ProgramTest::TearDown();
         DeleteFileA((folder + "\\a").c_str());
         RemoveDirectoryA(folder.c_str());
         DeleteFileA(file.c_str());
@@ -100,24 +97,14 @@ protected:
         program.setText(IDC_INPUT, row.input, Watchdog);
         ASSERT_TRUE(program.text(IDC_INPUT) == row.input) << "the input field did not take it";
         program.post(IDC_CALCULATE);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return program.window(isMessageBox) != nullptr ||
-                       (program.text(IDC_RESULT) != placeholder &&
-                        program.progressDialog() == nullptr);
-            },
-            Watchdog))
-            << "the job did not end";
+        ASSERT_TRUE(program.waitForJobEnd(placeholder, Watchdog)) << "the job did not end";
         std::optional<ProgramBox> box;
         if (program.window(isMessageBox) != nullptr) {
             box.emplace();
             ASSERT_TRUE(program.closeMessageBox(*box, Watchdog));
         }
         // Answered once Calculate is over.
-        DWORD_PTR reply = 0;
-        ASSERT_NE(SendMessageTimeoutA(program.dialog, WM_NULL, 0, 0, SMTO_NORMAL, Watchdog, &reply),
-                  0)
-            << "the program no longer answers";
+        ASSERT_TRUE(program.answers(Watchdog)) << "the program no longer answers";
         ASSERT_EQ(program.window(isMessageBox), nullptr) << "a second message box";
         const std::string shown = program.text(IDC_RESULT);
         const Outcome& expected = row.expected;
@@ -146,8 +133,6 @@ protected:
 
     const std::string file = temporaryPath("kelvane-paths.txt");
     const std::string folder = temporaryPath("kelvane-paths-folder");
-    Program program;
-    std::string placeholder;
 };
 
 TEST_F(UnplannedPaths, EndWithADigestOrAMessage) {

@@ -189,6 +189,21 @@ bool Program::closeMessageBox(ProgramBox& box, DWORD timeoutMilliseconds) {
     return waitUntil([found] { return !IsWindow(found); }, timeoutMilliseconds);
 }
 
+bool Program::waitForJobEnd(const std::string& placeholder, DWORD timeoutMilliseconds) {
+    return waitUntil(
+        [&] {
+            return window(isMessageBox) != nullptr ||
+                   (text(IDC_RESULT) != placeholder && progressDialog() == nullptr);
+        },
+        timeoutMilliseconds);
+}
+
+bool Program::answers(DWORD timeoutMilliseconds) {
+    DWORD_PTR reply = 0;
+    return SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMilliseconds, &reply) !=
+           0;
+}
+
 std::string Program::calculate(DWORD timeoutMilliseconds) {
     const std::string placeholder = text(IDC_RESULT);
     post(IDC_CALCULATE);

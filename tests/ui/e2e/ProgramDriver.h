@@ -49,6 +49,12 @@ public:
 
     // Waits for the next message box of the program, reads it and presses OK.
     bool closeMessageBox(ProgramBox& box, DWORD timeoutMilliseconds = 30000);
+    // Waits until a posted Calculate has shown a result or a message box;
+    // false after the timeout.
+    bool waitForJobEnd(const std::string& placeholder, DWORD timeoutMilliseconds);
+    // Whether the program handles a message sent now within the timeout: once
+    // it does, what it was doing when the message came is done.
+    bool answers(DWORD timeoutMilliseconds);
     // Calculates the current source and returns the result field's text once
     // a job has ended; the placeholder must be shown beforehand.
     std::string calculate(DWORD timeoutMilliseconds = 60000);

@@ -4,7 +4,7 @@
 // program holds no more memory, handles or windows than after its first
 // operations.
 #include "ProcessFigures.h"
-#include "ProgramDriver.h"
+#include "ProgramFixture.h"
 
 #include "RipeMd160Hash.h"
 #include "Sha1Hash.h"
@@ -240,18 +240,8 @@ struct Tally {
     int saves = 0;
 };
 
-class LongSession : public testing::Test {
+class LongSession : public ProgramTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(program.waitForMainDialog(), nullptr);
-        placeholder = program.text(IDC_RESULT);
-    }
-    void TearDown() override {
-        if (program.dialog != nullptr)
-            PostMessageA(program.dialog, WM_CLOSE, 0, 0);
-        EXPECT_EQ(program.waitForExit(), 0u);
-    }
-
     // Selects the algorithm and the source; the result field then shows the placeholder.
     void prepare(int algorithm, const Source& source) {
         program.send(algorithm);
@@ -274,13 +264,7 @@ protected:
             ++tally.calculationErrors;
             return;
         }
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return program.window(isMessageBox) != nullptr ||
-                       (program.text(IDC_RESULT) != placeholder &&
-                        program.progressDialog() == nullptr);
-            },
-            Watchdog))
+        ASSERT_TRUE(program.waitForJobEnd(placeholder, Watchdog))
             << "no end of the job for " << source.what;
         ASSERT_EQ(program.window(isMessageBox), nullptr) << "a message box for " << source.what;
         ASSERT_EQ(program.text(IDC_RESULT), reference(algorithm, source)) << source.what;
@@ -308,9 +292,7 @@ protected:
         }
         // Answered once the program is back in its own message loop, so
         // after Calculate has shown what the job returned.
-        DWORD_PTR reply = 0;
-        ASSERT_NE(SendMessageTimeoutA(program.dialog, WM_NULL, 0, 0, SMTO_NORMAL, Watchdog, &reply),
-                  0);
+        ASSERT_TRUE(program.answers(Watchdog));
         ASSERT_EQ(program.window(isMessageBox), nullptr) << "a message box for " << source.what;
         const std::string shown = program.text(IDC_RESULT);
         if (shown == placeholder) {
@@ -409,8 +391,6 @@ protected:
     ProcessFigures figures() const { return measureProcess(program.handle(), program.id()); }
 
     Sources sources;
-    Program program;
-    std::string placeholder;
     int current = IDM_MD5;
     Tally tally;
     std::map<std::pair<int, const Source*>, std::string> references;
@@ -524,9 +504,7 @@ TEST_F(LongSession, AThousandCalculationsLeakNothing) {
     const ULONGLONG elapsed = GetTickCount64() - start;
 
     // Still answering, and the figures against the baseline.
-    DWORD_PTR reply = 0;
-    ASSERT_NE(SendMessageTimeoutA(program.dialog, WM_NULL, 0, 0, SMTO_NORMAL, Watchdog, &reply), 0)
-        << "the program no longer answers";
+    ASSERT_TRUE(program.answers(Watchdog)) << "the program no longer answers";
     calculate(IDM_MD5, {"abc", IDC_SOURCE_STRING, "abc", false, "abc", false});
     const ProcessFigures after = figures();
     std::cout << "session of " << operations.size() + Saves << " operations in " << elapsed
