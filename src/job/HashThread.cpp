@@ -82,7 +82,7 @@ void HashThread::abandon() {
     // 0, so no digest is left for run() to hand out.
     delete result;
     result = nullptr;
-    endDialog(JobFailed);
+    finish(JobFailed);
 }
 
 void HashThread::waitForWorker() {
@@ -94,7 +94,7 @@ void HashThread::waitForWorker() {
     }
 }
 
-void HashThread::endDialog(int code) {
+void HashThread::finish(int code) {
     CloseHandle(thread);
     thread = nullptr;
     progressWindows().erase(dialog);
@@ -302,7 +302,7 @@ INT_PTR HashThread::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_HASH_DONE:
         // The worker posted its last message; after its end result is ours to read.
         WaitForSingleObject(thread, INFINITE);
-        endDialog(static_cast<int>(wParam));
+        finish(static_cast<int>(wParam));
         break;
     default: break;
     }

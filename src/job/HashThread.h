@@ -77,7 +77,9 @@ private:
     int hashSource();
     void releaseWorker();
     void waitForWorker();
-    void endDialog(int code);
+    // After the worker's end: its handle closed, the table entry gone, the
+    // dialog ended with code.
+    void finish(int code);
 
     // Worker thread only: true when the job was cancelled and the source must stop.
     bool feed(const char* data, unsigned length);
