@@ -78,6 +78,32 @@ void HashThread::cancel() {
     cancelled = true;
 }
 
+void HashThread::abandon() {
+    cancel();
+    waitForWorker();
+    // A window destroyed around its modal loop can make the dialog call return
+    // 0, so no digest is left for run() to hand out.
+    delete result;
+    result = nullptr;
+    finish(JobFailed);
+}
+
+void HashThread::waitForWorker() {
+    // The worker may be waiting in a WM_HASH_PROGRESS for this thread: serve it.
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) ==
+           WAIT_OBJECT_0 + 1) {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+void HashThread::finish(int code) {
+    CloseHandle(thread);
+    thread = nullptr;
+    progressWindows().erase(dialog);
+    EndDialog(dialog, code);
+}
+
 unsigned __stdcall HashThread::threadProc(void* job) {
     HashThread* self = static_cast<HashThread*>(job);
     const int code = self->work();
@@ -288,10 +314,7 @@ INT_PTR HashThread::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_HASH_DONE:
         // The worker posted its last message; after its end result is ours to read.
         WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-        thread = nullptr;
-        progressWindows().erase(dialog);
-        EndDialog(dialog, static_cast<INT_PTR>(wParam));
+        finish(static_cast<int>(wParam));
         break;
     default: break;
     }

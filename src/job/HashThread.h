@@ -62,6 +62,10 @@ public:
     // cancelled or failed (failures have been reported in error boxes).
     Hash* run();
     void cancel();
+    // For a program that must end while the job runs (its main window closes,
+    // or the session ends): cancels, returns once the worker has ended, and
+    // ends the progress dialog so that run() returns null.
+    void abandon();
 
     // The progress dialog's side of the job, for the dialog's own window.
     INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -80,6 +84,10 @@ private:
     int work();
     int hashSource();
     void releaseWorker();
+    void waitForWorker();
+    // After the worker's end: its handle closed, the table entry gone, the
+    // dialog ended with code.
+    void finish(int code);
 
     // Worker thread only: true when the job was cancelled and the source must stop.
     bool feed(const char* data, unsigned length);

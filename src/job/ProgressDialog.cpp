@@ -17,6 +17,12 @@ std::map<HWND, HashThread*>& progressWindows() {
     return windows;
 }
 
+void endRunningJob() {
+    const std::map<HWND, HashThread*>& windows = progressWindows();
+    if (!windows.empty())
+        windows.begin()->second->abandon(); // which removes the entry
+}
+
 INT_PTR CALLBACK progressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     std::map<HWND, HashThread*>& windows = progressWindows();
     if (message == WM_INITDIALOG) {

@@ -7,6 +7,7 @@
 #include "HashDragDrop.h"
 #include "HashRegistry.h"
 #include "HexEdit.h"
+#include "ProgressDialog.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -213,11 +214,20 @@ void restoreSubclasses(HWND dialog) {
 }
 
 void onClose(HWND dialog) {
+    // A job may run: the close then comes through the progress dialog's loop,
+    // and no thread may go on reading once the program ends.
+    endRunningJob();
     revokeDropTarget(dialog);
     // The subclasses go before the fields: a field destroyed with its
     // subclass in place would send its last messages to it.
     restoreSubclasses(dialog);
     DestroyWindow(dialog);
+}
+
+// The system may end the process once this returns: close as the user would.
+void onEndSession(HWND dialog, bool ending) {
+    if (ending)
+        onClose(dialog);
 }
 
 } // namespace
@@ -260,6 +270,7 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITMENUPOPUP: onInitMenuPopup(dialog, reinterpret_cast<HMENU>(wParam), lParam); break;
     case WM_DROPFILES: onDropFiles(dialog, reinterpret_cast<HDROP>(wParam)); break;
     case WM_CLOSE: onClose(dialog); break;
+    case WM_ENDSESSION: onEndSession(dialog, wParam != FALSE); break;
     case WM_DESTROY: PostQuitMessage(0); break;
     default: break;
     }

@@ -69,23 +69,6 @@ std::string clipboardText() {
     return text;
 }
 
-void setClipboard(const std::string& text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_TEXT, memory); // the clipboard's now
-    CloseClipboard();
-}
-
-bool isSaveDialog(HWND window) {
-    char name[64];
-    GetClassNameA(window, name, sizeof name);
-    return IsWindowVisible(window) && std::string(name) == "#32770" &&
-           GetDlgItem(window, cmb13) != nullptr;
-}
-
 struct Found {
     DWORD process;
     HWND window;
@@ -162,7 +145,7 @@ TEST_F(KeyPressTest, ClipboardKeysInTheInputField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        setClipboard(c.clipboard);
+        ASSERT_TRUE(setClipboard(c.clipboard));
         program.setText(IDC_INPUT, c.before);
         focusOn(IDC_INPUT);
         press(c.keys);
@@ -182,13 +165,13 @@ TEST_F(KeyPressTest, CopyFromTheResultAndPasteIntoTheCompareField) {
     press("ctrl+a ctrl+c");
     EXPECT_TRUE(waitUntil([] { return clipboardText() == Md5OfAbc; }, 10000)) << clipboardText();
 
-    setClipboard("900150983CD24FB0");
+    ASSERT_TRUE(setClipboard("900150983CD24FB0"));
     focusOn(IDC_COMPARE_FIELD);
     press("ctrl+v");
     settle();
     EXPECT_EQ(program.text(IDC_COMPARE_FIELD), "") << "uppercase is refused";
 
-    setClipboard(Md5OfAbc);
+    ASSERT_TRUE(setClipboard(Md5OfAbc));
     focusOn(IDC_COMPARE_FIELD);
     press("ctrl+v");
     EXPECT_TRUE(waitUntil([&] { return program.text(IDC_COMPARE_FIELD) == Md5OfAbc; }, 10000));

@@ -2,7 +2,10 @@
 
 #include "resource.h"
 
+#include <dlgs.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -65,6 +68,8 @@ bool isMainDialog(HWND window) {
            GetDlgItem(window, IDC_COMPARE_FIELD) != nullptr;
 }
 
+} // namespace
+
 bool isMessageBox(HWND window) {
     return IsWindowVisible(window) && className(window) == "#32770" &&
            GetDlgItem(window, MessageBoxTextId) != nullptr;
@@ -74,7 +79,23 @@ bool isProgressDialog(HWND window) {
     return className(window) == "#32770" && GetDlgItem(window, IDC_PROGRESS) != nullptr;
 }
 
-} // namespace
+bool isSaveDialog(HWND window) {
+    return IsWindowVisible(window) && className(window) == "#32770" &&
+           GetDlgItem(window, cmb13) != nullptr;
+}
+
+bool setClipboard(const std::string& text) {
+    // Another program, Wine's clipboard exporter among them, may hold it a moment.
+    if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; }, 1000))
+        return false;
+    EmptyClipboard();
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory); // the clipboard's now
+    CloseClipboard();
+    return true;
+}
 
 Program::Program(const std::string& arguments) {
     std::string commandLine = '"' + programPath() + '"' + arguments;
@@ -116,14 +137,23 @@ bool Program::hasWindow() const {
     return !windowsOf(process.dwProcessId, nullptr).empty();
 }
 
+HWND Program::window(bool (*accept)(HWND)) const {
+    const std::vector<HWND> found = windowsOf(process.dwProcessId, accept);
+    return found.empty() ? nullptr : found.front();
+}
+
+HWND Program::progressDialog() const {
+    return window(isProgressDialog);
+}
+
 std::string Program::text(int id) const {
     return textOf(item(id));
 }
 
-void Program::setText(int id, const std::string& text) {
+void Program::setText(int id, const std::string& text, UINT timeoutMilliseconds) {
     DWORD_PTR result = 0;
     SendMessageTimeoutA(item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                        SMTO_ABORTIFHUNG, SendTimeout, &result);
+                        SMTO_ABORTIFHUNG, timeoutMilliseconds, &result);
 }
 
 void Program::send(int id) {
@@ -187,6 +217,21 @@ bool Program::closeMessageBox(ProgramBox& box, DWORD timeoutMilliseconds) {
     PostMessageA(found, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(found, button)));
     return waitUntil([found] { return !IsWindow(found); }, timeoutMilliseconds);
+}
+
+bool Program::waitForJobEnd(const std::string& placeholder, DWORD timeoutMilliseconds) {
+    return waitUntil(
+        [&] {
+            return window(isMessageBox) != nullptr ||
+                   (text(IDC_RESULT) != placeholder && progressDialog() == nullptr);
+        },
+        timeoutMilliseconds);
+}
+
+bool Program::answers(DWORD timeoutMilliseconds) {
+    DWORD_PTR reply = 0;
+    return SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMilliseconds, &reply) !=
+           0;
 }
 
 std::string Program::calculate(DWORD timeoutMilliseconds) {

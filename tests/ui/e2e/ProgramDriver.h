@@ -28,11 +28,18 @@ public:
     DWORD waitForExit(DWORD timeoutMilliseconds = 30000);
     // Whether any top-level window of the process exists now.
     bool hasWindow() const;
+    // A top-level window of the program that accept accepts, or null.
+    HWND window(bool (*accept)(HWND)) const;
+    // The open progress dialog, or null.
+    HWND progressDialog() const;
+    HANDLE handle() const { return process.hProcess; }
+    DWORD id() const { return process.dwProcessId; }
 
     HWND item(int id) const { return GetDlgItem(dialog, id); }
     std::string text(int id) const;
     bool enabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
-    void setText(int id, const std::string& text);
+    // A long text can take an edit control a long while to lay out.
+    void setText(int id, const std::string& text, UINT timeoutMilliseconds = 10000);
     // Sent: for commands that open no modal window.
     void send(int id);
     // Posted, as a click or a menu item does: for commands that may open one.
@@ -48,6 +55,12 @@ public:
 
     // Waits for the next message box of the program, reads it and presses OK.
     bool closeMessageBox(ProgramBox& box, DWORD timeoutMilliseconds = 30000);
+    // Waits until a posted Calculate has shown a result or a message box;
+    // false after the timeout.
+    bool waitForJobEnd(const std::string& placeholder, DWORD timeoutMilliseconds);
+    // Whether the program handles a message sent now within the timeout: once
+    // it does, what it was doing when the message came is done.
+    bool answers(DWORD timeoutMilliseconds);
     // Calculates the current source and returns the result field's text once
     // a job has ended; the placeholder must be shown beforehand.
     std::string calculate(DWORD timeoutMilliseconds = 60000);
@@ -58,6 +71,14 @@ private:
     PROCESS_INFORMATION process{};
     WPARAM marker = 0x10000;
 };
+
+// Kinds of the program's windows, for Program::window.
+bool isMessageBox(HWND window);
+bool isProgressDialog(HWND window);
+bool isSaveDialog(HWND window);
+
+// Puts ANSI text on the clipboard; false when the clipboard stays busy.
+bool setClipboard(const std::string& text);
 
 // Polls until `done` holds; false after the timeout.
 template <class Condition> bool waitUntil(Condition done, DWORD timeoutMilliseconds) {
