@@ -3,6 +3,8 @@
 // own message loop (accelerators, dialog manager, dispatch).
 #include "MainDialogFixture.h"
 
+#include "Keys.h"
+
 #include "MainDialog.h"
 #include "MessageBoxCatcher.h"
 #include "Startup.h"
@@ -121,9 +123,7 @@ protected:
     // message loop until it has been handled with all that followed from it.
     void press(int id, WORD key) {
         SetFocus(item(id));
-        const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
-        PostMessageW(item(id), WM_KEYDOWN, key, scan | 1);
-        PostMessageW(item(id), WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
+        postKey(item(id), key);
         PostMessageW(probe, WM_PROBE_FIRST, 0, 0);
         runMessageLoop(dialog, accelerators);
     }

@@ -4,10 +4,10 @@
 #include "MainDialog.h"
 #include "Startup.h"
 #include "UiHelpers.h"
+#include "Waiting.h"
 #include "resource.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace kelvane::test {
 
@@ -60,6 +60,8 @@ void MainDialogTest::calculateString(const std::string& source) {
 
 namespace {
 
+constexpr DWORD DialogTimeoutMilliseconds = 10000;
+
 struct Search {
     const std::function<bool(HWND)>& accept;
     HWND found;
@@ -80,15 +82,16 @@ BOOL CALLBACK findAccepted(HWND window, LPARAM data) {
 
 DialogWatcher::DialogWatcher(std::function<bool(HWND)> accept, std::function<void(HWND)> act)
     : watcher([this, accept, act] {
-          for (int tries = 0; tries < 2000 && !stopping; ++tries) {
-              Search search{accept, nullptr};
-              EnumWindows(findAccepted, reinterpret_cast<LPARAM>(&search));
-              if (search.found != nullptr) {
-                  act(search.found);
-                  done = true;
-                  return;
-              }
-              Sleep(5);
+          Search search{accept, nullptr};
+          waitUntil(
+              [this, &search] {
+                  EnumWindows(findAccepted, reinterpret_cast<LPARAM>(&search));
+                  return stopping || search.found != nullptr;
+              },
+              DialogTimeoutMilliseconds);
+          if (search.found != nullptr) {
+              act(search.found);
+              done = true;
           }
       }) {}
 
@@ -99,34 +102,6 @@ DialogWatcher::~DialogWatcher() {
 
 bool isDialogWith(HWND window, int childId) {
     return windowClassName(window) == "#32770" && GetDlgItem(window, childId) != nullptr;
-}
-
-void setClipboardText(const std::wstring& text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    if (!text.empty()) {
-        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
-        GlobalUnlock(memory);
-        SetClipboardData(CF_UNICODETEXT, memory); // the clipboard's now
-    }
-    CloseClipboard();
-}
-
-std::string temporaryDirectory() {
-    char buffer[MAX_PATH];
-    const DWORD length = GetTempPathA(MAX_PATH, buffer);
-    return std::string(buffer, length);
-}
-
-TemporaryFile::TemporaryFile(const std::string& content, const std::string& name)
-    : path(temporaryDirectory() + name) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-TemporaryFile::~TemporaryFile() {
-    DeleteFileA(path.c_str());
 }
 
 } // namespace kelvane::test

@@ -1,5 +1,6 @@
 // The program under real key presses: xdotool types on the X display as a
 // keyboard does, and Wine hands the keys to the program's focused window.
+#include "Clipboard.h"
 #include "ProgramDriver.h"
 
 #include "resource.h"
@@ -55,28 +56,6 @@ HWND focusOf(HWND dialog) {
     info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
     return info.hwndFocus;
-}
-
-std::string clipboardText() {
-    std::string text;
-    for (int tries = 0; tries < 100 && !OpenClipboard(nullptr); ++tries)
-        Sleep(10);
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        text = static_cast<const char*>(GlobalLock(data));
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
-void setClipboard(const std::string& text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_TEXT, memory); // the clipboard's now
-    CloseClipboard();
 }
 
 bool isSaveDialog(HWND window) {
@@ -162,7 +141,8 @@ TEST_F(KeyPressTest, ClipboardKeysInTheInputField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        setClipboard(c.clipboard);
+        setClipboardText(c.clipboard);
+        ASSERT_TRUE(waitForClipboard());
         program.setText(IDC_INPUT, c.before);
         focusOn(IDC_INPUT);
         press(c.keys);
@@ -170,9 +150,6 @@ TEST_F(KeyPressTest, ClipboardKeysInTheInputField) {
             << program.text(IDC_INPUT);
         EXPECT_TRUE(waitUntil([&] { return clipboardText() == c.clipboardAfter; }, 5000))
             << clipboardText();
-        // Wine exports a new clipboard to X meanwhile; a program that opens
-        // the clipboard then finds it busy.
-        Sleep(300);
     }
 }
 
@@ -182,13 +159,15 @@ TEST_F(KeyPressTest, CopyFromTheResultAndPasteIntoTheCompareField) {
     press("ctrl+a ctrl+c");
     EXPECT_TRUE(waitUntil([] { return clipboardText() == Md5OfAbc; }, 10000)) << clipboardText();
 
-    setClipboard("900150983CD24FB0");
+    setClipboardText("900150983CD24FB0");
+    ASSERT_TRUE(waitForClipboard());
     focusOn(IDC_COMPARE_FIELD);
     press("ctrl+v");
     settle();
     EXPECT_EQ(program.text(IDC_COMPARE_FIELD), "") << "uppercase is refused";
 
-    setClipboard(Md5OfAbc);
+    setClipboardText(Md5OfAbc);
+    ASSERT_TRUE(waitForClipboard());
     focusOn(IDC_COMPARE_FIELD);
     press("ctrl+v");
     EXPECT_TRUE(waitUntil([&] { return program.text(IDC_COMPARE_FIELD) == Md5OfAbc; }, 10000));

@@ -1,9 +1,9 @@
 #include "ProgramDriver.h"
 
+#include "Keys.h"
 #include "resource.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -142,9 +142,7 @@ void Program::typeChar(int id, wchar_t character) {
 }
 
 void Program::pressKey(int id, WORD key) {
-    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
-    PostMessageW(item(id), WM_KEYDOWN, key, scan | 1);
-    PostMessageW(item(id), WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
+    postKey(item(id), key);
 }
 
 bool Program::settle(DWORD timeoutMilliseconds) {
@@ -199,16 +197,6 @@ std::string Program::calculate(DWORD timeoutMilliseconds) {
         },
         timeoutMilliseconds);
     return text(IDC_RESULT);
-}
-
-std::string temporaryPath(const std::string& name) {
-    char buffer[MAX_PATH];
-    const DWORD length = GetTempPathA(MAX_PATH, buffer);
-    return std::string(buffer, length) + name;
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 } // namespace kelvane::test

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TemporaryFiles.h"
+#include "Waiting.h"
+
 #include <windows.h>
 
 #include <string>
@@ -58,19 +61,5 @@ private:
     PROCESS_INFORMATION process{};
     WPARAM marker = 0x10000;
 };
-
-// Polls until `done` holds; false after the timeout.
-template <class Condition> bool waitUntil(Condition done, DWORD timeoutMilliseconds) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
-    while (!done()) {
-        if (GetTickCount64() > deadline)
-            return false;
-        Sleep(10);
-    }
-    return true;
-}
-
-std::string temporaryPath(const std::string& name);
-void writeFile(const std::string& path, const std::string& content);
 
 } // namespace kelvane::test
