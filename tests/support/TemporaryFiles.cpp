@@ -48,13 +48,22 @@ void removeTree(const std::wstring& directory) {
 }
 
 TempDirectory::TempDirectory() {
+    // Wine reuses process IDs from run to run: a name in use is skipped.
     static unsigned serial = 0;
-    root = temporaryDirectory() + "kelvane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++serial);
-    EXPECT_TRUE(CreateDirectoryA(root.c_str(), nullptr)) << root;
+    do {
+        root = temporaryDirectory() + "kelvane-test-" + std::to_string(GetCurrentProcessId()) +
+               "-" + std::to_string(++serial);
+    } while (!CreateDirectoryA(root.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
+    EXPECT_NE(GetFileAttributesA(root.c_str()), INVALID_FILE_ATTRIBUTES) << root;
 }
 
 TempDirectory::~TempDirectory() {
+    // A file dialog makes the folder of the chosen file the current
+    // directory, which cannot be removed.
+    char current[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
+    if (length > 0 && length < MAX_PATH && std::string(current, length).rfind(root, 0) == 0)
+        SetCurrentDirectoryA(temporaryDirectory().c_str());
     removeTree(longPath(root));
 }
 
