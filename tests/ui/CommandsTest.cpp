@@ -6,6 +6,7 @@
 #include "MessageBoxCatcher.h"
 #include "ResultFile.h"
 #include "UiHelpers.h"
+#include "Waiting.h"
 #include "resource.h"
 
 #include <cderr.h>
@@ -13,6 +14,7 @@
 #include <dlgs.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cstring>
 #include <fstream>
@@ -252,6 +254,54 @@ void press(HWND window, int button) {
                  reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
 }
 
+constexpr DWORD WatchdogMilliseconds = 60000;
+
+// Counts the markers that a message loop of this thread takes from its queue.
+class MarkerCount {
+public:
+    MarkerCount() : hook(SetWindowsHookExA(WH_GETMESSAGE, count, nullptr, GetCurrentThreadId())) {
+        EXPECT_NE(hook, nullptr);
+    }
+    ~MarkerCount() { UnhookWindowsHookEx(hook); }
+    MarkerCount(const MarkerCount&) = delete;
+    MarkerCount& operator=(const MarkerCount&) = delete;
+
+    static constexpr WPARAM Marker = 0x4B454C; // WM_NULL's wParam, for no window
+    static std::atomic<unsigned> taken;
+
+private:
+    static LRESULT CALLBACK count(int code, WPARAM removal, LPARAM lParam) {
+        const MSG* message = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && removal == PM_REMOVE && message->hwnd == nullptr &&
+            message->message == WM_NULL && message->wParam == Marker)
+            ++taken;
+        return CallNextHookEx(nullptr, code, removal, lParam);
+    }
+
+    const HHOOK hook;
+};
+
+std::atomic<unsigned> MarkerCount::taken{0};
+
+// Whether the modal loop of a dialog whose last command has been handled
+// still runs, told by the dialog's thread (under a MarkerCount) taking two
+// markers posted one after the other. A dialog that has ended takes no
+// message after that command's handler; its loop may have taken the first
+// marker already, but the second only reaches a later loop, once the dialog
+// is gone.
+bool keepsRunning(HWND dialog) {
+    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        const unsigned expected = MarkerCount::taken + 1;
+        PostThreadMessageA(thread, WM_NULL, MarkerCount::Marker, 0);
+        waitUntil([&] { return MarkerCount::taken >= expected || !IsWindow(dialog); },
+                  WatchdogMilliseconds);
+        if (!IsWindow(dialog))
+            return false;
+    }
+    return true;
+}
+
 class CommandsTest : public MainDialogTest {
 protected:
     // Saves through the real save dialog under the name `path`, or cancels it
@@ -282,15 +332,18 @@ protected:
             }
             SendMessageA(chooser, CDM_SETCONTROLTEXT, cmb13,
                          reinterpret_cast<LPARAM>(path.c_str()));
-            press(chooser, IDOK);
+            // Sent, so that it returns once the dialog has handled the name.
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                reinterpret_cast<LPARAM>(GetDlgItem(chooser, IDOK)), SMTO_NORMAL,
+                                WatchdogMilliseconds, &ignored);
             // A dialog that refuses the name is cancelled, so that no test hangs.
-            for (int tries = 0; tries < 600 && IsWindow(chooser); ++tries)
-                Sleep(5);
-            if (IsWindow(chooser) && IsWindowEnabled(chooser)) {
+            if (keepsRunning(chooser) && IsWindowEnabled(chooser)) {
                 run.refused = true;
                 press(chooser, IDCANCEL);
             }
         });
+        const MarkerCount counting;
         command(IDM_SAVE);
         return run;
     }

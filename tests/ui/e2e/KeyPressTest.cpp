@@ -198,10 +198,17 @@ TEST_F(KeyPressTest, TabVisitsTheEnabledStopsAndEscapeKeepsTheDialog) {
         EXPECT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(id); }, 10000))
             << "Tab did not reach " << id << " but " << GetDlgCtrlID(focusOf(dialog));
     }
-    // Past the disabled Compare and check box, round to the input field.
+    // Past the disabled Compare and check box, round to the input field: the
+    // focus leaving the compare field shows that the key has been handled.
     press("Tab");
-    const bool wrapped =
-        waitUntil([&] { return focusOf(dialog) == program.item(IDC_INPUT); }, 3000);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const HWND focus = focusOf(dialog);
+            return focus != nullptr && focus != program.item(IDC_COMPARE_FIELD);
+        },
+        10000))
+        << "Tab left the focus in the compare field";
+    const bool wrapped = focusOf(dialog) == program.item(IDC_INPUT);
     const int reached = GetDlgCtrlID(focusOf(dialog));
     press("Escape");
     settle();
