@@ -41,7 +41,7 @@ const std::vector<Vector> abcVectors = {
     {IDM_CRC32, "Crc32", "352441c2"},
 };
 
-class CalculationTest : public MainDialogTest {
+class CalculationTest : public MainDialogFixture {
 protected:
     std::string placeholder() const { return loadString(IDS_NO_HASH); }
     const std::string& saveName() const { return mainDialogState().defaultSaveName; }

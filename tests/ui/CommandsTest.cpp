@@ -302,7 +302,7 @@ bool keepsRunning(HWND dialog) {
     return true;
 }
 
-class CommandsTest : public MainDialogTest {
+class CommandsTest : public MainDialogFixture {
 protected:
     // Saves through the real save dialog under the name `path`, or cancels it
     // when path is empty; returns the name that the dialog proposed.

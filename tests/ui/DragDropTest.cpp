@@ -375,7 +375,7 @@ TEST(HashDragDropObject, IsACorrectComObject) {
 }
 
 // The main dialog's two drop places.
-class DropTest : public MainDialogTest {
+class DropTest : public MainDialogFixture {
 protected:
     // A WM_DROPFILES as the shell sends it to the input field.
     void dropOnInput(const std::vector<std::string>& paths, bool wide = true) {

@@ -49,7 +49,7 @@ TEST(CheckHexText, JudgesAlphabetAndLength) {
     EXPECT_FALSE(acceptable(HexCheck::Longer));
 }
 
-class HexEditTest : public MainDialogTest {
+class HexEditTest : public MainDialogFixture {
 protected:
     HWND field() const { return item(IDC_COMPARE_FIELD); }
     std::wstring fieldText() const {

@@ -99,10 +99,10 @@ HRESULT WINAPI fakeAutoComplete(HWND field, DWORD) {
     return S_OK;
 }
 
-class KeyboardTest : public MainDialogTest {
+class KeyboardTest : public MainDialogFixture {
 protected:
     void SetUp() override {
-        MainDialogTest::SetUp();
+        MainDialogFixture::SetUp();
         WNDCLASSW probeClass{};
         probeClass.lpfnWndProc = probeProc;
         probeClass.hInstance = GetModuleHandleW(nullptr);
@@ -116,7 +116,7 @@ protected:
     }
     void TearDown() override {
         DestroyWindow(probe);
-        MainDialogTest::TearDown();
+        MainDialogFixture::TearDown();
     }
 
     // Posts the key to the field that has the focus, then runs the program's

@@ -11,7 +11,7 @@
 
 namespace kelvane::test {
 
-void MainDialogTest::SetUp() {
+void MainDialogFixture::SetUp() {
     constructStaticObjects();
     registerAlgorithms(); // the first registration under an ID stays
     mainDialogState() = MainDialogState{};
@@ -19,7 +19,7 @@ void MainDialogTest::SetUp() {
     ASSERT_NE(dialog, nullptr) << GetLastError();
 }
 
-void MainDialogTest::TearDown() {
+void MainDialogFixture::TearDown() {
     if (IsWindow(dialog))
         SendMessageA(dialog, WM_CLOSE, 0, 0);
     // The quit message that the dialog's end posts would end the next modal loop.
@@ -28,20 +28,20 @@ void MainDialogTest::TearDown() {
     }
 }
 
-std::string MainDialogTest::text(int id) const {
+std::string MainDialogFixture::text(int id) const {
     return windowText(item(id));
 }
 
-void MainDialogTest::command(int id, int code) {
+void MainDialogFixture::command(int id, int code) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(item(id)));
 }
 
-void MainDialogTest::type(int id, const std::wstring& characters) {
+void MainDialogFixture::type(int id, const std::wstring& characters) {
     for (wchar_t c : characters)
         SendMessageW(item(id), WM_CHAR, c, 1);
 }
 
-void MainDialogTest::pump() {
+void MainDialogFixture::pump() {
     // Posted messages only: painting would come back for as long as it is not done.
     MSG message;
     for (int count = 0;
@@ -52,7 +52,7 @@ void MainDialogTest::pump() {
     }
 }
 
-void MainDialogTest::calculateString(const std::string& source) {
+void MainDialogFixture::calculateString(const std::string& source) {
     command(IDC_SOURCE_STRING);
     SetDlgItemTextA(dialog, IDC_INPUT, source.c_str());
     command(IDC_CALCULATE);

@@ -16,7 +16,7 @@ namespace kelvane::test {
 
 // The main dialog of a fresh process, created as start-up creates it, and
 // closed again after each test.
-class MainDialogTest : public testing::Test {
+class MainDialogFixture : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

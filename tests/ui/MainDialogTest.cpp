@@ -15,6 +15,8 @@
 namespace kelvane::test {
 namespace {
 
+class MainDialogTest : public MainDialogFixture {};
+
 struct Algorithm {
     unsigned command;
     const char* name;
@@ -28,7 +30,7 @@ const std::vector<Algorithm> algorithms = {
 };
 
 HMENU optionsMenu(HWND dialog) {
-    return GetSubMenu(GetMenu(dialog), 2);
+    return GetSubMenu(GetMenu(dialog), OptionsMenuPosition);
 }
 
 // The algorithm items that carry the radio mark.
@@ -134,7 +136,7 @@ struct SourceCase {
     bool subdirectories;
 };
 
-class SourceRadioTest : public MainDialogTest, public testing::WithParamInterface<SourceCase> {};
+class SourceRadioTest : public MainDialogFixture, public testing::WithParamInterface<SourceCase> {};
 
 TEST_P(SourceRadioTest, SelectsTheSourceAndResetsTheResultAndCheckBox) {
     const SourceCase& source = GetParam();
