@@ -1,4 +1,5 @@
 #include "ProgramDriver.h"
+#include "TemporaryFiles.h"
 
 #include "resource.h"
 

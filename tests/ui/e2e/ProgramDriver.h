@@ -1,6 +1,5 @@
 #pragma once
 
-#include "TemporaryFiles.h"
 #include "Waiting.h"
 
 #include <windows.h>
