@@ -26,6 +26,11 @@ void showWarning(DWORD error) {
     showSystemError(error, loadString(IDS_WARNING));
 }
 
+// The length of the block at offset: a whole block but at the end of the file.
+DWORD blockAt(std::uint64_t offset, std::uint64_t size, DWORD block) {
+    return static_cast<DWORD>(std::min<std::uint64_t>(block, size - offset));
+}
+
 } // namespace
 
 HashThread::HashThread(HWND owner, const HashRequest& request)
@@ -223,53 +228,70 @@ int HashThread::feedFile(const std::wstring& path, bool listed) {
 int HashThread::feedOpenFile(HANDLE file, std::uint64_t size, const std::wstring* named) {
     if (size == 0)
         return JobComplete;
+    // Every block but the last is a whole number of chunks, so chunks start at
+    // multiples of ChunkSize from the start of the file.
     const DWORD block = static_cast<DWORD>(std::min<std::uint64_t>(size, ReadBlockSize));
-    const std::uint64_t blocks = (size + block - 1) / block;
     // A file of more than one block is read ahead into the buffer's other
     // blocks; without the thread it is read in place, block by block.
-    const bool ahead = blocks > 1 && startReadAhead();
-    const unsigned slots =
-        ahead ? static_cast<unsigned>(std::min<std::uint64_t>(blocks, ReadAhead::Depth)) : 1;
+    if (size > block && startReadAhead())
+        return feedReadAhead(file, size, block, named);
+    return feedInPlace(file, size, block, named);
+}
+
+int HashThread::feedInPlace(HANDLE file, std::uint64_t size, DWORD block,
+                            const std::wstring* named) {
+    if (!reserveReadBuffer(block)) {
+        showWarning(ERROR_NOT_ENOUGH_MEMORY);
+        return JobFailed;
+    }
+    for (std::uint64_t offset = 0; offset < size; offset += block) {
+        const ReadBlock read = readBlock(file, readBuffer.get(), blockAt(offset, size, block));
+        if (read.error != ERROR_SUCCESS) {
+            reportReadError(read.error, named);
+            return JobFailed;
+        }
+        if (feedChunks(readBuffer.get(), read.bytes))
+            return JobFailed;
+    }
+    return JobComplete;
+}
+
+int HashThread::feedReadAhead(HANDLE file, std::uint64_t size, DWORD block,
+                              const std::wstring* named) {
+    const std::uint64_t blocks = (size + block - 1) / block;
+    const unsigned slots = static_cast<unsigned>(std::min<std::uint64_t>(blocks, ReadAhead::Depth));
     if (!reserveReadBuffer(std::size_t{slots} * block)) {
         showWarning(ERROR_NOT_ENOUGH_MEMORY);
         return JobFailed;
     }
-    // However the feed ends, no block stays in flight into the buffer or from the file.
-    const struct Settle {
-        ReadAhead* reader;
-        ~Settle() {
-            if (reader)
-                reader->settle();
-        }
-    } settle{ahead ? readAhead.get() : nullptr};
+    const int outcome = feedBlocksAhead(file, size, block, slots, named);
+    // However the feed ended, no block stays in flight into the buffer or from the file.
+    readAhead->settle();
+    return outcome;
+}
+
+int HashThread::feedBlocksAhead(HANDLE file, std::uint64_t size, DWORD block, unsigned slots,
+                                const std::wstring* named) {
     std::uint64_t asked = 0; // bytes of the file that reads have been begun for
-    const auto nextLength = [&] {
-        const DWORD length = static_cast<DWORD>(std::min<std::uint64_t>(block, size - asked));
-        asked += length;
-        return length;
-    };
-    const auto slot = [&](std::uint64_t index) {
-        return readBuffer.get() + static_cast<std::size_t>(index % slots) * block;
-    };
-    if (ahead)
-        for (unsigned index = 0; index < slots; ++index)
-            readAhead->begin(file, slot(index), nextLength());
-    // Every block but the last is a whole number of chunks, so chunks start at
-    // multiples of ChunkSize from the start of the file.
-    for (std::uint64_t index = 0;; ++index) {
-        char* const into = slot(index);
-        const ReadBlock read = ahead ? readAhead->wait() : readBlock(file, into, nextLength());
+    for (unsigned slot = 0; slot < slots; ++slot, asked += block)
+        readAhead->begin(file, readBuffer.get() + std::size_t{slot} * block,
+                         blockAt(asked, size, block));
+    // The blocks come back in the order they were begun, so block n is in slot n % slots.
+    for (std::uint64_t offset = 0, index = 0; offset < size; offset += block, ++index) {
+        char* const into = readBuffer.get() + static_cast<std::size_t>(index % slots) * block;
+        const ReadBlock read = readAhead->wait();
         if (read.error != ERROR_SUCCESS) {
             reportReadError(read.error, named);
             return JobFailed;
         }
         if (feedChunks(into, read.bytes))
             return JobFailed;
-        if (index + 1 == blocks)
-            return JobComplete;
-        if (ahead && asked < size)
-            readAhead->begin(file, into, nextLength());
+        if (asked < size) {
+            readAhead->begin(file, into, blockAt(asked, size, block));
+            asked += block;
+        }
     }
+    return JobComplete;
 }
 
 bool HashThread::startReadAhead() {

@@ -107,6 +107,12 @@ private:
     int feedFile(const std::wstring& path, bool listed);
     // named: the path that error boxes name, or null.
     int feedOpenFile(HANDLE file, std::uint64_t size, const std::wstring* named);
+    // Each block read into the one block of the buffer, then fed.
+    int feedInPlace(HANDLE file, std::uint64_t size, DWORD block, const std::wstring* named);
+    // The read-ahead thread fills the buffer's slots while the worker feeds.
+    int feedReadAhead(HANDLE file, std::uint64_t size, DWORD block, const std::wstring* named);
+    int feedBlocksAhead(HANDLE file, std::uint64_t size, DWORD block, unsigned slots,
+                        const std::wstring* named);
     bool startReadAhead();
     void reportReadError(DWORD error, const std::wstring* named);
     // The error box about one file or directory: the text, and below a blank

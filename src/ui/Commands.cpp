@@ -17,10 +17,6 @@ namespace kelvane {
 
 namespace {
 
-constexpr int FileMenuPosition = 0;
-constexpr int EditMenuPosition = 1;
-constexpr int OptionsMenuPosition = 2;
-
 SaveDialogAnswer platformSaveDialog(OPENFILENAMEA& chooser) {
     if (GetSaveFileNameA(&chooser))
         return {true, 0};
@@ -143,7 +139,7 @@ void enableEditMenu(HWND dialog, HMENU popup) {
 
 SaveDialogCall showSaveDialog = platformSaveDialog;
 
-void runMenuCommand(HWND dialog, unsigned id) {
+bool runMenuCommand(HWND dialog, unsigned id) {
     switch (id) {
     case IDM_SAVE: save(dialog); break;
     case IDM_EXIT: SendMessageA(dialog, WM_CLOSE, 0, 0); break;
@@ -155,8 +151,9 @@ void runMenuCommand(HWND dialog, unsigned id) {
     case IDM_SELECT_ALL: sendToFocus(EM_SETSEL, 0, -1); break;
     case IDM_ALWAYS_ON_TOP: toggleAlwaysOnTop(dialog); break;
     case IDM_ABOUT: showAboutDialog(dialog); break;
-    default: break;
+    default: return false;
     }
+    return true;
 }
 
 void onInitMenuPopup(HWND dialog, HMENU popup, LPARAM lParam) {

@@ -8,8 +8,8 @@ namespace kelvane {
 
 // The main dialog's menu commands that start no calculation: Save, Exit,
 // Delete all, the clipboard and undo commands, Select All, Always on top and
-// About. Any other ID does nothing.
-void runMenuCommand(HWND dialog, unsigned id);
+// About; false for any other ID, which it leaves alone.
+bool runMenuCommand(HWND dialog, unsigned id);
 
 // The main dialog's WM_INITMENUPOPUP: enables the File and Edit items that
 // can act now. The platform asks the same before it runs an accelerator, so

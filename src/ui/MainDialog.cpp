@@ -28,7 +28,6 @@ MainDialogState& mainDialogState() {
 
 namespace {
 
-constexpr int OptionsMenuPosition = 2;
 constexpr DWORD AutoCompleteAtStart = SHACF_FILESYSTEM | SHACF_AUTOSUGGEST_FORCE_ON;
 constexpr DWORD AutoCompleteForString = SHACF_AUTOAPPEND_FORCE_OFF;
 constexpr DWORD AutoCompleteForPath = SHACF_FILESYSTEM | SHACF_AUTOAPPEND_FORCE_ON;
@@ -170,7 +169,7 @@ void onBrowse(HWND dialog) {
 }
 
 void onCommand(HWND dialog, unsigned id, unsigned code) {
-    if (selectAlgorithm(dialog, id))
+    if (selectAlgorithm(dialog, id) || runMenuCommand(dialog, id))
         return;
     switch (id) {
     case IDC_INPUT:
@@ -187,16 +186,6 @@ void onCommand(HWND dialog, unsigned id, unsigned code) {
     case IDC_SOURCE_STRING:
     case IDC_SOURCE_FILE:
     case IDC_SOURCE_DIRECTORY: onSourceRadio(dialog, static_cast<int>(id)); break;
-    case IDM_SELECT_ALL:
-    case IDM_EXIT:
-    case IDM_DELETE_ALL:
-    case IDM_UNDO:
-    case IDM_ABOUT:
-    case IDM_CUT:
-    case IDM_PASTE:
-    case IDM_COPY:
-    case IDM_ALWAYS_ON_TOP:
-    case IDM_SAVE: runMenuCommand(dialog, id); break;
     default: break; // IDCANCEL among others: Escape does not close the dialog
     }
 }

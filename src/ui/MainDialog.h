@@ -17,6 +17,11 @@ class HashDragDrop;
 // WM_HASH_PROGRESS has the same number; the two go to different windows.
 constexpr UINT WM_ALGORITHM_CHANGED = WM_USER + 16;
 
+// The pop-up menus of the main dialog's menu bar, by position.
+constexpr int FileMenuPosition = 0;
+constexpr int EditMenuPosition = 1;
+constexpr int OptionsMenuPosition = 2;
+
 // The main dialog's state. There is one main dialog per process, so there is
 // one such state, living from its first use to process exit.
 struct MainDialogState {

@@ -102,74 +102,6 @@ void clickCancel(HWND dialog) {
     SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
 }
 
-namespace {
-
-// Through the wide functions and the \\?\ form, so that trees deeper than
-// MAX_PATH go too.
-void removeTree(const std::wstring& directory) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = directory + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removeTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(directory.c_str());
-}
-
-} // namespace
-
-TempDirectory::TempDirectory() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    static unsigned serial = 0;
-    root = std::string(temp) + "kelvane-job-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++serial);
-    EXPECT_TRUE(CreateDirectoryA(root.c_str(), nullptr)) << root;
-}
-
-TempDirectory::~TempDirectory() {
-    removeTree(longPath(root));
-}
-
-std::string TempDirectory::makeDirectory(const std::string& relative) const {
-    std::string path = root;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        std::size_t end = relative.find('\\', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        path += "\\" + relative.substr(start, end - start);
-        CreateDirectoryW(longPath(path).c_str(), nullptr);
-        start = end + 1;
-    }
-    return path;
-}
-
-std::string TempDirectory::make(const std::string& relative, const std::string& content) const {
-    const std::size_t slash = relative.rfind('\\');
-    if (slash != std::string::npos)
-        makeDirectory(relative.substr(0, slash));
-    const std::string path = root + "\\" + relative;
-    HANDLE file =
-        CreateFileW(longPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    EXPECT_TRUE(
-        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
-    EXPECT_EQ(written, content.size());
-    CloseHandle(file);
-    return path;
-}
-
 std::string patternBytes(std::size_t length, unsigned seed) {
     std::string bytes(length, '\0');
     unsigned state = seed * 2654435761u + 1;
@@ -178,14 +110,6 @@ std::string patternBytes(std::size_t length, unsigned seed) {
         byte = static_cast<char>(state >> 23);
     }
     return bytes;
-}
-
-std::wstring longPath(const std::string& path) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
-    wide.resize(wcslen(wide.c_str()));
-    return L"\\\\?\\" + wide;
 }
 
 DocumentedFullPathName::DocumentedFullPathName() : previous(kelvane::fullPathName) {

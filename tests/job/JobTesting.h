@@ -4,6 +4,7 @@
 #include "HashFactory.h"
 #include "HashRequest.h"
 #include "MessageBoxCatcher.h"
+#include "TemporaryFiles.h"
 
 #include <windows.h>
 
@@ -94,31 +95,8 @@ std::vector<int> everyPosition();
 // Presses the dialog's Cancel button as a click does.
 void clickCancel(HWND dialog);
 
-// A fresh directory under the user's temporary folder, removed with its
-// contents at the end. What it makes may lie deeper than MAX_PATH.
-class TempDirectory {
-public:
-    TempDirectory();
-    ~TempDirectory();
-
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    const std::string& path() const { return root; }
-    // root\relative, with any missing directories on the way made.
-    std::string make(const std::string& relative, const std::string& content) const;
-    std::string makeDirectory(const std::string& relative) const;
-
-private:
-    std::string root;
-};
-
 // Deterministic bytes of every value, different for different seeds.
 std::string patternBytes(std::size_t length, unsigned seed = 1);
-
-// The \\?\ form of a full path in the ANSI code page, which the wide
-// functions take beyond MAX_PATH.
-std::wstring longPath(const std::string& path);
 
 // While it exists, the job makes paths full as Windows documents it: a path
 // of MAX_PATH characters or more only in extended form.

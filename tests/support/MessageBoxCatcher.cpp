@@ -1,8 +1,7 @@
 #include "MessageBoxCatcher.h"
 
 #include "UiHelpers.h"
-
-#include <chrono>
+#include "Waiting.h"
 
 namespace kelvane::test {
 
@@ -42,14 +41,7 @@ std::vector<CaughtBox> MessageBoxCatcher::caught() const {
 }
 
 bool MessageBoxCatcher::waitFor(std::size_t count, DWORD timeoutMilliseconds) const {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (caught().size() < count) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Sleep(PollMilliseconds);
-    }
-    return true;
+    return waitUntil([this, count] { return caught().size() >= count; }, timeoutMilliseconds);
 }
 
 void MessageBoxCatcher::watch() {

@@ -42,7 +42,7 @@ const std::vector<Vector> abcVectors = {
     {IDM_CRC32, "Crc32", "352441c2"},
 };
 
-class CalculationTest : public MainDialogTest {
+class CalculationTest : public MainDialogFixture {
 protected:
     std::string placeholder() const { return loadString(IDS_NO_HASH); }
     const std::string& saveName() const { return mainDialogState().defaultSaveName; }
@@ -68,15 +68,13 @@ TEST_F(CalculationTest, FileAndDirectorySources) {
     EXPECT_EQ(saveName(), file.path + ".MD5");
 
     // z.txt, then sub\y.bin and sub\x.bin, then a.txt: "a" "b" "c" in that order.
-    const std::string directory = temporaryDirectory() + "kelvane-calculate-dir";
-    const std::string sub = directory + "\\sub";
-    CreateDirectoryA(directory.c_str(), nullptr);
-    CreateDirectoryA(sub.c_str(), nullptr);
     {
-        TemporaryFile z("a", "kelvane-calculate-dir\\z.txt");
-        TemporaryFile y("b", "kelvane-calculate-dir\\sub\\y.bin");
-        TemporaryFile x("", "kelvane-calculate-dir\\sub\\x.bin");
-        TemporaryFile a("c", "kelvane-calculate-dir\\a.txt");
+        const TempDirectory tree;
+        tree.make("z.txt", "a");
+        tree.make("sub\\y.bin", "b");
+        tree.make("sub\\x.bin", "");
+        tree.make("a.txt", "c");
+        const std::string& directory = tree.path();
         command(IDC_SOURCE_DIRECTORY);
         SetDlgItemTextA(dialog, IDC_INPUT, directory.c_str());
         CheckDlgButton(dialog, IDC_SUBDIRECTORIES, BST_CHECKED);
@@ -89,8 +87,6 @@ TEST_F(CalculationTest, FileAndDirectorySources) {
         EXPECT_EQ(text(IDC_RESULT), "e2075474294983e013ee4dd2201c7a73"); // MD5 of "ac"
         EXPECT_EQ(saveName(), directory + ".MD5");
     }
-    RemoveDirectoryA(sub.c_str());
-    RemoveDirectoryA(directory.c_str());
 }
 
 TEST_F(CalculationTest, NothingFedShowsTheCalculationErrorAndKeepsTheResult) {

@@ -1,11 +1,13 @@
 #include "MainDialogFixture.h"
 
 #include "Commands.h"
+#include "HoldFile.h"
 #include "MainDialog.h"
 #include "MessageBoxCatcher.h"
 #include "ResultFile.h"
 #include "SystemMessage.h"
 #include "UiHelpers.h"
+#include "Waiting.h"
 #include "resource.h"
 
 #include <cderr.h>
@@ -13,6 +15,7 @@
 #include <dlgs.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cstring>
 #include <fstream>
@@ -51,49 +54,8 @@ int leftovers(const std::string& folder) {
     return count;
 }
 
-// A folder of its own under the temporary directory, removed with what is in it.
-class Folder {
-public:
-    explicit Folder(const std::string& name) : path(temporaryDirectory() + name) {
-        CreateDirectoryA(path.c_str(), nullptr);
-    }
-    ~Folder() {
-        WIN32_FIND_DATAA found;
-        const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                DeleteFileA((path + '\\' + found.cFileName).c_str());
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryA(path.c_str());
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::string file(const std::string& name) const { return path + '\\' + name; }
-
-    const std::string path;
-};
-
-// Opened for reading as an editor would, without letting others delete or
-// rename it while it is open.
-class HeldOpen {
-public:
-    explicit HeldOpen(const std::string& path)
-        : handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~HeldOpen() { CloseHandle(handle); }
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
-    bool open() const { return handle != INVALID_HANDLE_VALUE; }
-
-private:
-    const HANDLE handle;
-};
-
 TEST(ResultFile, WritesExactlyTheTextAndReplacesWhatWasThere) {
-    Folder folder("kelvane-replace");
+    TempDirectory folder;
     struct Case {
         const char* what;
         std::optional<std::string> before;
@@ -113,17 +75,17 @@ TEST(ResultFile, WritesExactlyTheTextAndReplacesWhatWasThere) {
             std::ofstream(path, std::ios::binary) << *c.before;
         EXPECT_EQ(replaceFile(path, c.text), static_cast<DWORD>(ERROR_SUCCESS));
         EXPECT_EQ(fileContent(path), c.text);
-        EXPECT_EQ(leftovers(folder.path), 0);
+        EXPECT_EQ(leftovers(folder.path()), 0);
     }
 }
 
 TEST(ResultFile, AFailureLeavesTheFolderAsItWas) {
-    Folder folder("kelvane-replace-failure");
+    TempDirectory folder;
     const std::string kept = folder.file("kept.MD5");
     std::ofstream(kept, std::ios::binary) << "precious";
     CreateDirectoryA(folder.file("sub").c_str(), nullptr);
     {
-        HeldOpen editor(kept);
+        HeldOpen editor(longPath(kept));
         ASSERT_TRUE(editor.open());
         EXPECT_EQ(replaceFile(kept, Md5OfAbc), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
@@ -135,12 +97,8 @@ TEST(ResultFile, AFailureLeavesTheFolderAsItWas) {
     // A folder in which nothing can be created, also for root.
     EXPECT_NE(replaceFile("Z:\\proc\\self\\abc.MD5", Md5OfAbc), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(GetFileAttributesA("Z:\\proc\\self\\abc.MD5"), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(leftovers(folder.path), 0);
+    EXPECT_EQ(leftovers(folder.path()), 0);
     RemoveDirectoryA(folder.file("sub").c_str());
-}
-
-std::wstring extended(const std::string& path) {
-    return L"\\\\?\\" + std::wstring(path.begin(), path.end());
 }
 
 std::optional<std::string> wideFileContent(const std::wstring& path) {
@@ -188,7 +146,7 @@ public:
     explicit DeepFolder(std::size_t length) : path(deepPath(length)) {
         for (std::size_t end = path.find('\\', temporaryDirectory().size());;
              end = path.find('\\', end + 1)) {
-            levels.push_back(extended(path.substr(0, end)));
+            levels.push_back(longPath(path.substr(0, end)));
             EXPECT_TRUE(CreateDirectoryW(levels.back().c_str(), nullptr) ||
                         GetLastError() == ERROR_ALREADY_EXISTS)
                 << GetLastError();
@@ -196,17 +154,12 @@ public:
                 break;
         }
     }
-    ~DeepFolder() {
-        for (const std::wstring& name : entries(levels.back()))
-            DeleteFileW((levels.back() + L"\\" + name).c_str());
-        for (auto level = levels.rbegin(); level != levels.rend(); ++level)
-            RemoveDirectoryW(level->c_str());
-    }
+    ~DeepFolder() { removeTree(levels.front()); }
     DeepFolder(const DeepFolder&) = delete;
     DeepFolder& operator=(const DeepFolder&) = delete;
 
     std::string file(const std::string& name) const { return path + '\\' + name; }
-    std::wstring extendedFile(const std::string& name) const { return extended(file(name)); }
+    std::wstring extendedFile(const std::string& name) const { return longPath(file(name)); }
     std::vector<std::wstring> files() const { return entries(levels.back()); }
 
     const std::string path;
@@ -233,7 +186,7 @@ TEST(ResultFile, SavesIntoFoldersOfAnyDepth) {
         SCOPED_TRACE(length);
         DeepFolder folder(length);
         ASSERT_EQ(folder.path.size(), length);
-        ASSERT_NE(GetFileAttributesW(extended(folder.path).c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_NE(GetFileAttributesW(longPath(folder.path).c_str()), INVALID_FILE_ATTRIBUTES);
         const std::string path = folder.file("a.MD5");
         EXPECT_EQ(replaceFile(path, Md5OfAbc), static_cast<DWORD>(ERROR_SUCCESS));
         EXPECT_EQ(wideFileContent(folder.extendedFile("a.MD5")), Md5OfAbc);
@@ -251,20 +204,17 @@ TEST(ResultFile, AFailureDeepDownLeavesTheFileAsItWas) {
     DeepFolder folder(400);
     writeWideFile(folder.extendedFile("kept.MD5"), "precious");
     {
-        const HANDLE editor =
-            CreateFileW(folder.extendedFile("kept.MD5").c_str(), GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(editor, INVALID_HANDLE_VALUE);
+        HeldOpen editor(folder.extendedFile("kept.MD5"));
+        ASSERT_TRUE(editor.open());
         EXPECT_EQ(replaceFile(folder.file("kept.MD5"), Md5OfAbc),
                   static_cast<DWORD>(ERROR_ACCESS_DENIED));
-        CloseHandle(editor);
     }
     EXPECT_EQ(wideFileContent(folder.extendedFile("kept.MD5")), "precious");
     EXPECT_EQ(folder.files(), std::vector<std::wstring>{L"kept.MD5"}) << "no temporary file left";
 }
 
 TEST(ResultFile, TemporaryNamesInUseAreSkippedAndKept) {
-    Folder folder("kelvane-replace-names");
+    TempDirectory folder;
     constexpr DWORD seed = 0xFFFFFFF0; // the names wrap around
     const auto taken = [&folder](unsigned attempt) {
         const std::wstring name = temporaryName(seed, attempt);
@@ -281,7 +231,7 @@ TEST(ResultFile, TemporaryNamesInUseAreSkippedAndKept) {
     EXPECT_EQ(fileContent(folder.file("b.MD5")), std::nullopt);
     for (unsigned attempt = 0; attempt < TemporaryAttempts; ++attempt)
         EXPECT_EQ(fileContent(taken(attempt)), "someone else's") << attempt;
-    EXPECT_EQ(leftovers(folder.path), static_cast<int>(TemporaryAttempts));
+    EXPECT_EQ(leftovers(folder.path()), static_cast<int>(TemporaryAttempts));
     EXPECT_NE(temporaryName(seed, 0), temporaryName(seed + 1, 0));
 }
 
@@ -305,7 +255,55 @@ void press(HWND window, int button) {
                  reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
 }
 
-class CommandsTest : public MainDialogTest {
+constexpr DWORD WatchdogMilliseconds = 60000;
+
+// Counts the markers that a message loop of this thread takes from its queue.
+class MarkerCount {
+public:
+    MarkerCount() : hook(SetWindowsHookExA(WH_GETMESSAGE, count, nullptr, GetCurrentThreadId())) {
+        EXPECT_NE(hook, nullptr);
+    }
+    ~MarkerCount() { UnhookWindowsHookEx(hook); }
+    MarkerCount(const MarkerCount&) = delete;
+    MarkerCount& operator=(const MarkerCount&) = delete;
+
+    static constexpr WPARAM Marker = 0x4B454C; // WM_NULL's wParam, for no window
+    static std::atomic<unsigned> taken;
+
+private:
+    static LRESULT CALLBACK count(int code, WPARAM removal, LPARAM lParam) {
+        const MSG* message = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && removal == PM_REMOVE && message->hwnd == nullptr &&
+            message->message == WM_NULL && message->wParam == Marker)
+            ++taken;
+        return CallNextHookEx(nullptr, code, removal, lParam);
+    }
+
+    const HHOOK hook;
+};
+
+std::atomic<unsigned> MarkerCount::taken{0};
+
+// Whether the modal loop of a dialog whose last command has been handled
+// still runs, told by the dialog's thread (under a MarkerCount) taking two
+// markers posted one after the other. A dialog that has ended takes no
+// message after that command's handler; its loop may have taken the first
+// marker already, but the second only reaches a later loop, once the dialog
+// is gone.
+bool keepsRunning(HWND dialog) {
+    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        const unsigned expected = MarkerCount::taken + 1;
+        PostThreadMessageA(thread, WM_NULL, MarkerCount::Marker, 0);
+        waitUntil([&] { return MarkerCount::taken >= expected || !IsWindow(dialog); },
+                  WatchdogMilliseconds);
+        if (!IsWindow(dialog))
+            return false;
+    }
+    return true;
+}
+
+class CommandsTest : public MainDialogFixture {
 protected:
     // Saves through the real save dialog under the name `path`, or cancels it
     // when path is empty; returns the name that the dialog proposed.
@@ -335,22 +333,25 @@ protected:
             }
             SendMessageA(chooser, CDM_SETCONTROLTEXT, cmb13,
                          reinterpret_cast<LPARAM>(path.c_str()));
-            press(chooser, IDOK);
+            // Sent, so that it returns once the dialog has handled the name.
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                reinterpret_cast<LPARAM>(GetDlgItem(chooser, IDOK)), SMTO_NORMAL,
+                                WatchdogMilliseconds, &ignored);
             // A dialog that refuses the name is cancelled, so that no test hangs.
-            for (int tries = 0; tries < 600 && IsWindow(chooser); ++tries)
-                Sleep(5);
-            if (IsWindow(chooser) && IsWindowEnabled(chooser)) {
+            if (keepsRunning(chooser) && IsWindowEnabled(chooser)) {
                 run.refused = true;
                 press(chooser, IDCANCEL);
             }
         });
+        const MarkerCount counting;
         command(IDM_SAVE);
         return run;
     }
 };
 
 TEST_F(CommandsTest, SaveWritesTheResultAndAsksBeforeOverwriting) {
-    Folder folder("kelvane-save");
+    TempDirectory folder;
     calculateString("abc");
     ASSERT_EQ(text(IDC_RESULT), Md5OfAbc);
     const std::string path = folder.file("abc.MD5");
@@ -374,13 +375,13 @@ TEST_F(CommandsTest, SaveWritesTheResultAndAsksBeforeOverwriting) {
         EXPECT_NE(boxes.caught()[0].owner, dialog) << "owned by the save dialog";
     }
     EXPECT_EQ(fileContent(path), Md5OfAbc);
-    EXPECT_EQ(leftovers(folder.path), 0);
+    EXPECT_EQ(leftovers(folder.path()), 0);
     EXPECT_EQ(text(IDC_RESULT), Md5OfAbc);
     EXPECT_EQ(mainDialogState().defaultSaveName, "abc.MD5");
 }
 
 TEST_F(CommandsTest, SaveProposesTheHashedFilesPath) {
-    Folder folder("kelvane-save-file");
+    TempDirectory folder;
     const std::string hashed = folder.file("data.txt");
     std::ofstream(hashed, std::ios::binary) << "abc";
     SetDlgItemTextA(dialog, IDC_INPUT, hashed.c_str());
@@ -414,12 +415,12 @@ TEST_F(CommandsTest, AFailedSaveIsReportedAndChangesNothing) {
 }
 
 TEST_F(CommandsTest, AnExistingFileSurvivesAFailedSave) {
-    Folder folder("kelvane-save-held");
+    TempDirectory folder;
     const std::string path = folder.file("abc.MD5");
     std::ofstream(path, std::ios::binary) << "precious";
     calculateString("abc");
     {
-        HeldOpen editor(path);
+        HeldOpen editor(longPath(path));
         ASSERT_TRUE(editor.open());
         MessageBoxCatcher boxes(IDYES);
         saveAs(path);
@@ -428,7 +429,7 @@ TEST_F(CommandsTest, AnExistingFileSurvivesAFailedSave) {
         EXPECT_EQ(boxes.caught()[1].text, systemMessage(ERROR_ACCESS_DENIED));
     }
     EXPECT_EQ(fileContent(path), "precious");
-    EXPECT_EQ(leftovers(folder.path), 0);
+    EXPECT_EQ(leftovers(folder.path()), 0);
 }
 
 TEST_F(CommandsTest, SaveWritesNothingUnderANameThatDoesNotFit) {
@@ -608,7 +609,7 @@ protected:
     }
 
     void expectEachCase(const std::string& caption, const std::string& dialogError) {
-        Folder folder("kelvane-save-played");
+        TempDirectory folder;
         const std::string target = folder.file("abc.MD5");
         calculateString("abc");
         for (const SaveDialogCase& c : saveDialogCases) {
@@ -784,34 +785,8 @@ TEST_F(CommandsTest, CommandsWithoutAnItemDoNothing) {
     }
 }
 
-std::string clipboardText() {
-    std::string text;
-    if (!OpenClipboard(nullptr))
-        return "(no clipboard)";
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        text = static_cast<const char*>(GlobalLock(data));
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
-// Waits until the clipboard can be opened again: Wine's X11 driver may hold it
-// for a moment after a change, to offer the new content to X, and a command
-// that finds it busy would see no text.
-void waitForClipboard() {
-    for (int tries = 0; tries < 100; ++tries) {
-        if (OpenClipboard(nullptr)) {
-            CloseClipboard();
-            return;
-        }
-        Sleep(10);
-    }
-    ADD_FAILURE() << "the clipboard stays busy";
-}
-
 void putBitmapOnClipboard() {
-    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(openClipboard());
     EmptyClipboard();
     SetClipboardData(CF_BITMAP, CreateBitmap(2, 2, 1, 1, nullptr)); // the clipboard's now
     CloseClipboard();

@@ -95,7 +95,7 @@ void setClipboardAnsi(const std::string& text) {
     CloseClipboard();
 }
 
-class CompareFieldRandomInput : public MainDialogTest {
+class CompareFieldRandomInput : public MainDialogFixture {
 protected:
     HWND field() const { return item(IDC_COMPARE_FIELD); }
     std::wstring fieldText() const {

@@ -154,13 +154,10 @@ TEST_F(HashDragDropTest, AFileListIsNeverJudgedByTextBesideIt) {
 class LongPath {
 public:
     LongPath() {
-        std::string folder = temporaryDirectory() + "kelvane-long";
-        CreateDirectoryA(folder.c_str(), nullptr);
-        folders.push_back(folder);
+        std::string folder = root.path();
         while (folder.size() < 200) {
             folder += '\\' + std::string(std::min<std::size_t>(100, 220 - folder.size()), 'd');
             CreateDirectoryA(folder.c_str(), nullptr);
-            folders.push_back(folder);
         }
         file = folder + '\\' + std::string(259 - folder.size() - 1, 'f');
         HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -169,11 +166,6 @@ public:
         WriteFile(handle, Md5Hex.data(), static_cast<DWORD>(Md5Hex.size()), &written, nullptr);
         CloseHandle(handle);
     }
-    ~LongPath() {
-        DeleteFileA(file.c_str());
-        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-            RemoveDirectoryA(folder->c_str());
-    }
     LongPath(const LongPath&) = delete;
     LongPath& operator=(const LongPath&) = delete;
 
@@ -181,7 +173,7 @@ public:
     std::string tooLong() const { return file + 'x'; } // cut to 259, it would name file
 
 private:
-    std::vector<std::string> folders;
+    const TempDirectory root;
 };
 
 TEST_F(HashDragDropTest, ANameThatDoesNotFitIsRefusedRatherThanCut) {
@@ -242,7 +234,7 @@ TEST(HashDragDropObject, IsACorrectComObject) {
 }
 
 // The main dialog's two drop places.
-class DropTest : public MainDialogTest {
+class DropTest : public MainDialogFixture {
 protected:
     // A WM_DROPFILES as the shell sends it to the input field.
     void dropOnInput(const std::vector<std::string>& paths, bool wide = true) {
@@ -275,8 +267,8 @@ TEST_F(DropTest, TheCompareFieldHasItsDropTargetForTheCurrentAlgorithm) {
 TEST_F(DropTest, TheInputFieldTakesOnePathOfTheSelectedKind) {
     TemporaryFile file("abc", "kelvane-drop-file.txt");
     TemporaryFile other("abc", "kelvane-drop-other.txt");
-    const std::string folder = temporaryDirectory() + "kelvane-drop-folder";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    const TempDirectory made;
+    const std::string& folder = made.path();
     const std::string missing = temporaryDirectory() + "kelvane-drop-missing";
     LongPath longPath;
     struct Case {
@@ -315,7 +307,6 @@ TEST_F(DropTest, TheInputFieldTakesOnePathOfTheSelectedKind) {
         EXPECT_TRUE(checked(c.source));
         EXPECT_EQ(mainDialogState().request.kind, c.source);
     }
-    RemoveDirectoryA(folder.c_str());
 }
 
 } // namespace

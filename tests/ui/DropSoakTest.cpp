@@ -23,7 +23,7 @@ constexpr std::size_t HandleGrowth = 8;
 
 const std::string Md5OfAbc = "900150983cd24fb0d6963f7d28e17f72";
 
-class DropSoak : public MainDialogTest {
+class DropSoak : public MainDialogFixture {
 protected:
     ProcessFigures figures() const {
         return measureProcess(GetCurrentProcess(), GetCurrentProcessId());

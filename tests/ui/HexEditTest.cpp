@@ -49,7 +49,7 @@ TEST(CheckHexText, JudgesAlphabetAndLength) {
     EXPECT_FALSE(acceptable(HexCheck::Longer));
 }
 
-class HexEditTest : public MainDialogTest {
+class HexEditTest : public MainDialogFixture {
 protected:
     HWND field() const { return item(IDC_COMPARE_FIELD); }
     std::wstring fieldText() const {
@@ -274,14 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(HexEditTest, PasteOfAnsiTextJudgesItsBytes) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    const char text[] = "0a1b";
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
-    std::memcpy(GlobalLock(memory), text, sizeof text);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_TEXT, memory);
-    CloseClipboard();
+    setClipboardText(std::string("0a1b"));
     EXPECT_EQ(checkPaste(field()), HexCheck::Shorter);
     SendMessageW(field(), WM_PASTE, 0, 0);
     EXPECT_EQ(fieldText(), L"0a1b");

@@ -3,6 +3,8 @@
 // own message loop (accelerators, dialog manager, dispatch).
 #include "MainDialogFixture.h"
 
+#include "Keys.h"
+
 #include "MainDialog.h"
 #include "MessageBoxCatcher.h"
 #include "Startup.h"
@@ -97,10 +99,10 @@ HRESULT WINAPI fakeAutoComplete(HWND field, DWORD) {
     return S_OK;
 }
 
-class KeyboardTest : public MainDialogTest {
+class KeyboardTest : public MainDialogFixture {
 protected:
     void SetUp() override {
-        MainDialogTest::SetUp();
+        MainDialogFixture::SetUp();
         WNDCLASSW probeClass{};
         probeClass.lpfnWndProc = probeProc;
         probeClass.hInstance = GetModuleHandleW(nullptr);
@@ -114,16 +116,14 @@ protected:
     }
     void TearDown() override {
         DestroyWindow(probe);
-        MainDialogTest::TearDown();
+        MainDialogFixture::TearDown();
     }
 
     // Posts the key to the field that has the focus, then runs the program's
     // message loop until it has been handled with all that followed from it.
     void press(int id, WORD key) {
         SetFocus(item(id));
-        const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
-        PostMessageW(item(id), WM_KEYDOWN, key, scan | 1);
-        PostMessageW(item(id), WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
+        postKey(item(id), key);
         PostMessageW(probe, WM_PROBE_FIRST, 0, 0);
         runMessageLoop(dialog, accelerators);
     }

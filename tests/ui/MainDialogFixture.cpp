@@ -4,14 +4,14 @@
 #include "MainDialog.h"
 #include "Startup.h"
 #include "UiHelpers.h"
+#include "Waiting.h"
 #include "resource.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace kelvane::test {
 
-void MainDialogTest::SetUp() {
+void MainDialogFixture::SetUp() {
     constructStaticObjects();
     registerAlgorithms(); // the first registration under an ID stays
     mainDialogState() = MainDialogState{};
@@ -19,7 +19,7 @@ void MainDialogTest::SetUp() {
     ASSERT_NE(dialog, nullptr) << GetLastError();
 }
 
-void MainDialogTest::TearDown() {
+void MainDialogFixture::TearDown() {
     if (IsWindow(dialog))
         SendMessageA(dialog, WM_CLOSE, 0, 0);
     // The quit message that the dialog's end posts would end the next modal loop.
@@ -28,20 +28,20 @@ void MainDialogTest::TearDown() {
     }
 }
 
-std::string MainDialogTest::text(int id) const {
+std::string MainDialogFixture::text(int id) const {
     return windowText(item(id));
 }
 
-void MainDialogTest::command(int id, int code) {
+void MainDialogFixture::command(int id, int code) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(item(id)));
 }
 
-void MainDialogTest::type(int id, const std::wstring& characters) {
+void MainDialogFixture::type(int id, const std::wstring& characters) {
     for (wchar_t c : characters)
         SendMessageW(item(id), WM_CHAR, c, 1);
 }
 
-void MainDialogTest::pump() {
+void MainDialogFixture::pump() {
     // Posted messages only: painting would come back for as long as it is not done.
     MSG message;
     for (int count = 0;
@@ -52,13 +52,15 @@ void MainDialogTest::pump() {
     }
 }
 
-void MainDialogTest::calculateString(const std::string& source) {
+void MainDialogFixture::calculateString(const std::string& source) {
     command(IDC_SOURCE_STRING);
     SetDlgItemTextA(dialog, IDC_INPUT, source.c_str());
     command(IDC_CALCULATE);
 }
 
 namespace {
+
+constexpr DWORD DialogTimeoutMilliseconds = 10000;
 
 struct Search {
     const std::function<bool(HWND)>& accept;
@@ -80,15 +82,16 @@ BOOL CALLBACK findAccepted(HWND window, LPARAM data) {
 
 DialogWatcher::DialogWatcher(std::function<bool(HWND)> accept, std::function<void(HWND)> act)
     : watcher([this, accept, act] {
-          for (int tries = 0; tries < 2000 && !stopping; ++tries) {
-              Search search{accept, nullptr};
-              EnumWindows(findAccepted, reinterpret_cast<LPARAM>(&search));
-              if (search.found != nullptr) {
-                  act(search.found);
-                  done = true;
-                  return;
-              }
-              Sleep(5);
+          Search search{accept, nullptr};
+          waitUntil(
+              [this, &search] {
+                  EnumWindows(findAccepted, reinterpret_cast<LPARAM>(&search));
+                  return stopping || search.found != nullptr;
+              },
+              DialogTimeoutMilliseconds);
+          if (search.found != nullptr) {
+              act(search.found);
+              done = true;
           }
       }) {}
 
@@ -99,34 +102,6 @@ DialogWatcher::~DialogWatcher() {
 
 bool isDialogWith(HWND window, int childId) {
     return windowClassName(window) == "#32770" && GetDlgItem(window, childId) != nullptr;
-}
-
-void setClipboardText(const std::wstring& text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    if (!text.empty()) {
-        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
-        GlobalUnlock(memory);
-        SetClipboardData(CF_UNICODETEXT, memory); // the clipboard's now
-    }
-    CloseClipboard();
-}
-
-std::string temporaryDirectory() {
-    char buffer[MAX_PATH];
-    const DWORD length = GetTempPathA(MAX_PATH, buffer);
-    return std::string(buffer, length);
-}
-
-TemporaryFile::TemporaryFile(const std::string& content, const std::string& name)
-    : path(temporaryDirectory() + name) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-TemporaryFile::~TemporaryFile() {
-    DeleteFileA(path.c_str());
 }
 
 } // namespace kelvane::test

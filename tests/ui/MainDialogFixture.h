@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Clipboard.h"
+#include "TemporaryFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,7 +16,7 @@ namespace kelvane::test {
 
 // The main dialog of a fresh process, created as start-up creates it, and
 // closed again after each test.
-class MainDialogTest : public testing::Test {
+class MainDialogFixture : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -54,20 +57,5 @@ private:
 
 // A dialog window of this process, visible, with a child of this ID.
 bool isDialogWith(HWND window, int childId);
-
-// Puts Unicode text on the clipboard; an empty text leaves it empty.
-void setClipboardText(const std::wstring& text);
-
-// A file of these bytes under the temporary directory, removed again with the object.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& content, const std::string& name = "kelvane-test");
-    ~TemporaryFile();
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::string path;
-};
-
-std::string temporaryDirectory();
 
 } // namespace kelvane::test

@@ -17,11 +17,13 @@
 namespace kelvane::test {
 namespace {
 
+class MainDialogTest : public MainDialogFixture {};
+
 using digests::Algorithm;
 using digests::algorithms;
 
 HMENU optionsMenu(HWND dialog) {
-    return GetSubMenu(GetMenu(dialog), 2);
+    return GetSubMenu(GetMenu(dialog), OptionsMenuPosition);
 }
 
 // The algorithm items that carry the radio mark.
@@ -127,7 +129,7 @@ struct SourceCase {
     bool subdirectories;
 };
 
-class SourceRadioTest : public MainDialogTest, public testing::WithParamInterface<SourceCase> {};
+class SourceRadioTest : public MainDialogFixture, public testing::WithParamInterface<SourceCase> {};
 
 TEST_P(SourceRadioTest, SelectsTheSourceAndResetsTheResultAndCheckBox) {
     const SourceCase& source = GetParam();

@@ -759,5 +759,76 @@ TEST(Resources, ManifestAsksForCommonControls6SystemDpiAndUtf8) {
         << path;
 }
 
+// The version resource of one language, read in place: the wide query
+// writes nothing, unlike the ANSI one, which converts into memory after it.
+class VersionResource {
+public:
+    explicit VersionResource(LANGID language) {
+        const HRSRC found = FindResourceExA(nullptr, MAKEINTRESOURCEA(16),
+                                            MAKEINTRESOURCEA(VS_VERSION_INFO), language);
+        if (found != nullptr)
+            data = LockResource(LoadResource(nullptr, found));
+        version = LoadLibraryA("version.dll");
+        query = reinterpret_cast<Query>(
+            reinterpret_cast<void*>(GetProcAddress(version, "VerQueryValueW")));
+    }
+    ~VersionResource() {
+        if (version != nullptr)
+            FreeLibrary(version);
+    }
+    VersionResource(const VersionResource&) = delete;
+    VersionResource& operator=(const VersionResource&) = delete;
+
+    const void* value(const std::wstring& path) const {
+        void* found = nullptr;
+        UINT length = 0;
+        if (data == nullptr || query == nullptr || !query(data, path.c_str(), &found, &length))
+            return nullptr;
+        return found;
+    }
+    // The texts here are ASCII.
+    std::string text(const char* block, const char* name) const {
+        const std::string path = std::string("\\StringFileInfo\\") + block + "\\" + name;
+        const auto* found =
+            static_cast<const wchar_t*>(value(std::wstring(path.begin(), path.end())));
+        std::string narrow;
+        for (; found != nullptr && *found != 0; ++found)
+            narrow.push_back(static_cast<char>(*found));
+        return narrow;
+    }
+
+private:
+    using Query = BOOL(WINAPI*)(const void*, const wchar_t*, void**, UINT*);
+    const void* data = nullptr;
+    HMODULE version = nullptr;
+    Query query = nullptr;
+};
+
+TEST(VersionInfo, NamesProductVersionAndPublisherInBothLanguages) {
+    struct Case {
+        LANGID language;
+        const char* block;
+        const char* description;
+    };
+    const Case cases[] = {
+        {English, "040904B0", "Kelvane - message digests of strings, files and directories"},
+        {Italian, "041004B0", "Kelvane - hash di stringhe, file e directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        VersionResource version(c.language);
+        const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(version.value(L"\\"));
+        ASSERT_NE(fixed, nullptr);
+        EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(1, 2));
+        EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+        EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(1, 2));
+        EXPECT_EQ(version.text(c.block, "ProductName"), "Kelvane");
+        EXPECT_EQ(version.text(c.block, "ProductVersion"), "2.1.0");
+        EXPECT_EQ(version.text(c.block, "FileVersion"), "2.1.0");
+        EXPECT_EQ(version.text(c.block, "CompanyName"), "!Tovarin");
+        EXPECT_EQ(version.text(c.block, "FileDescription"), c.description);
+    }
+}
+
 } // namespace
 } // namespace kelvane

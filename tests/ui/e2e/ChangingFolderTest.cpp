@@ -81,7 +81,7 @@ protected:
         RemoveDirectoryA(folder.c_str());
     }
 
-    const std::string folder = temporaryPath("kelvane-changing");
+    const std::string folder = temporaryDirectory() + "kelvane-changing";
 };
 
 TEST_F(ChangingFolder, EveryJobEndsWithADigestOrAMessage) {

@@ -1,4 +1,5 @@
 #include "ProgramDriver.h"
+#include "TemporaryFiles.h"
 
 #include "resource.h"
 
@@ -56,21 +57,12 @@ const std::vector<Reference> references = {
 class Tree {
 public:
     Tree() {
-        CreateDirectoryA(root.c_str(), nullptr);
-        CreateDirectoryA((root + "\\sub").c_str(), nullptr);
         for (const auto& [name, content] : files)
-            writeFile(root + "\\" + name, content);
+            directory.make(name, content);
     }
-    ~Tree() {
-        for (const auto& file : files)
-            DeleteFileA((root + "\\" + file.first).c_str());
-        RemoveDirectoryA((root + "\\sub").c_str());
-        RemoveDirectoryA(root.c_str());
-    }
-    Tree(const Tree&) = delete;
-    Tree& operator=(const Tree&) = delete;
 
-    const std::string root = temporaryPath("kelvane-e2e-tree");
+    const TempDirectory directory;
+    const std::string& root = directory.path();
     const std::vector<std::pair<std::string, std::string>> files = {
         {"a.txt", pattern(8191, 3, 9)},
         {"sub\\x.bin", pattern(1, 1, 0x5a)},
@@ -100,8 +92,7 @@ protected:
 };
 
 TEST_F(EndToEnd, StringFileAndDirectoryInEveryAlgorithm) {
-    const std::string file = temporaryPath("kelvane-e2e.bin");
-    writeFile(file, pattern(10000, 7, 3));
+    const TemporaryFile file(pattern(10000, 7, 3), "kelvane-e2e.bin");
     Tree tree;
     struct Source {
         int radio;
@@ -111,7 +102,7 @@ TEST_F(EndToEnd, StringFileAndDirectoryInEveryAlgorithm) {
     // Each source starts with MD5 current again and the placeholder shown.
     for (const Source& source :
          {Source{IDC_SOURCE_STRING, "Kelvane hashes this string", &Reference::string},
-          Source{IDC_SOURCE_FILE, file, &Reference::file},
+          Source{IDC_SOURCE_FILE, file.path, &Reference::file},
           Source{IDC_SOURCE_DIRECTORY, tree.root, &Reference::directory}}) {
         program.send(source.radio);
         program.setText(IDC_INPUT, source.input);
@@ -128,7 +119,6 @@ TEST_F(EndToEnd, StringFileAndDirectoryInEveryAlgorithm) {
     program.send(IDM_MD5);
     program.send(IDC_SOURCE_DIRECTORY);
     EXPECT_EQ(program.calculate(), "582950883f8a8f5e4c6883aa6213460a");
-    DeleteFileA(file.c_str());
 }
 
 TEST_F(EndToEnd, CompareTellsMatchAndDifference) {

@@ -1,5 +1,6 @@
 // The program under real key presses: xdotool types on the X display as a
 // keyboard does, and Wine hands the keys to the program's focused window.
+#include "Clipboard.h"
 #include "ProgramDriver.h"
 
 #include "resource.h"
@@ -55,18 +56,6 @@ HWND focusOf(HWND dialog) {
     info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
     return info.hwndFocus;
-}
-
-std::string clipboardText() {
-    std::string text;
-    for (int tries = 0; tries < 100 && !OpenClipboard(nullptr); ++tries)
-        Sleep(10);
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        text = static_cast<const char*>(GlobalLock(data));
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
 }
 
 struct Found {
@@ -145,7 +134,8 @@ TEST_F(KeyPressTest, ClipboardKeysInTheInputField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        ASSERT_TRUE(setClipboard(c.clipboard));
+        setClipboardText(c.clipboard);
+        ASSERT_TRUE(waitForClipboard());
         program.setText(IDC_INPUT, c.before);
         focusOn(IDC_INPUT);
         press(c.keys);
@@ -153,9 +143,6 @@ TEST_F(KeyPressTest, ClipboardKeysInTheInputField) {
             << program.text(IDC_INPUT);
         EXPECT_TRUE(waitUntil([&] { return clipboardText() == c.clipboardAfter; }, 5000))
             << clipboardText();
-        // Wine exports a new clipboard to X meanwhile; a program that opens
-        // the clipboard then finds it busy.
-        Sleep(300);
     }
 }
 
@@ -165,13 +152,15 @@ TEST_F(KeyPressTest, CopyFromTheResultAndPasteIntoTheCompareField) {
     press("ctrl+a ctrl+c");
     EXPECT_TRUE(waitUntil([] { return clipboardText() == Md5OfAbc; }, 10000)) << clipboardText();
 
-    ASSERT_TRUE(setClipboard("900150983CD24FB0"));
+    setClipboardText("900150983CD24FB0");
+    ASSERT_TRUE(waitForClipboard());
     focusOn(IDC_COMPARE_FIELD);
     press("ctrl+v");
     settle();
     EXPECT_EQ(program.text(IDC_COMPARE_FIELD), "") << "uppercase is refused";
 
-    ASSERT_TRUE(setClipboard(Md5OfAbc));
+    setClipboardText(Md5OfAbc);
+    ASSERT_TRUE(waitForClipboard());
     focusOn(IDC_COMPARE_FIELD);
     press("ctrl+v");
     EXPECT_TRUE(waitUntil([&] { return program.text(IDC_COMPARE_FIELD) == Md5OfAbc; }, 10000));
@@ -202,10 +191,17 @@ TEST_F(KeyPressTest, TabVisitsTheEnabledStopsAndEscapeKeepsTheDialog) {
         EXPECT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(id); }, 10000))
             << "Tab did not reach " << id << " but " << GetDlgCtrlID(focusOf(dialog));
     }
-    // Past the disabled Compare and check box, round to the input field.
+    // Past the disabled Compare and check box, round to the input field: the
+    // focus leaving the compare field shows that the key has been handled.
     press("Tab");
-    const bool wrapped =
-        waitUntil([&] { return focusOf(dialog) == program.item(IDC_INPUT); }, 3000);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const HWND focus = focusOf(dialog);
+            return focus != nullptr && focus != program.item(IDC_COMPARE_FIELD);
+        },
+        10000))
+        << "Tab left the focus in the compare field";
+    const bool wrapped = focusOf(dialog) == program.item(IDC_INPUT);
     const int reached = GetDlgCtrlID(focusOf(dialog));
     press("Escape");
     settle();

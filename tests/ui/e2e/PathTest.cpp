@@ -131,8 +131,8 @@ protected:
         }
     }
 
-    const std::string file = temporaryPath("kelvane-paths.txt");
-    const std::string folder = temporaryPath("kelvane-paths-folder");
+    const std::string file = temporaryDirectory() + "kelvane-paths.txt";
+    const std::string folder = temporaryDirectory() + "kelvane-paths-folder";
 };
 
 TEST_F(UnplannedPaths, EndWithADigestOrAMessage) {

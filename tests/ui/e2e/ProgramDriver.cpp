@@ -1,12 +1,11 @@
 #include "ProgramDriver.h"
 
+#include "Keys.h"
 #include "resource.h"
 
 #include <dlgs.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -84,19 +83,6 @@ bool isSaveDialog(HWND window) {
            GetDlgItem(window, cmb13) != nullptr;
 }
 
-bool setClipboard(const std::string& text) {
-    // Another program, Wine's clipboard exporter among them, may hold it a moment.
-    if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; }, 1000))
-        return false;
-    EmptyClipboard();
-    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_TEXT, memory); // the clipboard's now
-    CloseClipboard();
-    return true;
-}
-
 Program::Program(const std::string& arguments) {
     std::string commandLine = '"' + programPath() + '"' + arguments;
     STARTUPINFOA startup{};
@@ -172,9 +158,7 @@ void Program::typeChar(int id, wchar_t character) {
 }
 
 void Program::pressKey(int id, WORD key) {
-    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
-    PostMessageW(item(id), WM_KEYDOWN, key, scan | 1);
-    PostMessageW(item(id), WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
+    postKey(item(id), key);
 }
 
 bool Program::settle(DWORD timeoutMilliseconds) {
@@ -244,16 +228,6 @@ std::string Program::calculate(DWORD timeoutMilliseconds) {
         },
         timeoutMilliseconds);
     return text(IDC_RESULT);
-}
-
-std::string temporaryPath(const std::string& name) {
-    char buffer[MAX_PATH];
-    const DWORD length = GetTempPathA(MAX_PATH, buffer);
-    return std::string(buffer, length) + name;
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 } // namespace kelvane::test

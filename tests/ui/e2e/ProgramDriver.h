@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Clipboard.h"
+#include "TemporaryFiles.h"
+#include "Waiting.h"
+
 #include <windows.h>
 
 #include <string>
@@ -76,22 +80,5 @@ private:
 bool isMessageBox(HWND window);
 bool isProgressDialog(HWND window);
 bool isSaveDialog(HWND window);
-
-// Puts ANSI text on the clipboard; false when the clipboard stays busy.
-bool setClipboard(const std::string& text);
-
-// Polls until `done` holds; false after the timeout.
-template <class Condition> bool waitUntil(Condition done, DWORD timeoutMilliseconds) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
-    while (!done()) {
-        if (GetTickCount64() > deadline)
-            return false;
-        Sleep(10);
-    }
-    return true;
-}
-
-std::string temporaryPath(const std::string& name);
-void writeFile(const std::string& path, const std::string& content);
 
 } // namespace kelvane::test

@@ -43,7 +43,7 @@ public:
         return true;
     }
 
-    const std::string path = temporaryPath("kelvane-session-end.bin");
+    const std::string path = temporaryDirectory() + "kelvane-session-end.bin";
 };
 
 struct Ending {

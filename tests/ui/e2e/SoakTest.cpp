@@ -209,7 +209,7 @@ public:
     Sources(const Sources&) = delete;
     Sources& operator=(const Sources&) = delete;
 
-    const std::string root = temporaryPath("kelvane-soak");
+    const std::string root = temporaryDirectory() + "kelvane-soak";
     std::vector<Source> files;
     std::vector<Source> folders;
 
@@ -346,7 +346,8 @@ protected:
     }
 
     void pasteIntoInput(const std::string& text) {
-        ASSERT_TRUE(setClipboard(text));
+        setClipboardText(text);
+        ASSERT_TRUE(waitForClipboard());
         DWORD_PTR reply = 0;
         SendMessageTimeoutA(program.item(IDC_INPUT), EM_SETSEL, 0, -1, SMTO_NORMAL, Watchdog,
                             &reply);
@@ -356,7 +357,8 @@ protected:
 
     // Pastes into the emptied compare field; hex digits beyond the limit show the box first.
     void pasteIntoCompare(const std::string& text) {
-        ASSERT_TRUE(setClipboard(text));
+        setClipboardText(text);
+        ASSERT_TRUE(waitForClipboard());
         program.setText(IDC_COMPARE_FIELD, "");
         const std::size_t limit = 2 * static_cast<std::size_t>(makeDigest(current)->digestSize);
         const bool hex = text.find_first_not_of("0123456789abcdef") == std::string::npos;

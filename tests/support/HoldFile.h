@@ -33,4 +33,19 @@ private:
     bool held = false;
 };
 
+// Opened for reading in this process as an editor would, without letting
+// others delete or rename it while it is open. Takes the \\?\ form too.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::wstring& path);
+    ~HeldOpen();
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+    bool open() const { return handle != INVALID_HANDLE_VALUE; }
+
+private:
+    const HANDLE handle;
+};
+
 } // namespace kelvane::test

@@ -8,7 +8,7 @@ constexpr DWORD HoldTimeoutMilliseconds = 60000;
 
 // The events by which a holder and its test talk, named after the holder.
 std::string eventName(DWORD holder, const char* what) {
-    return "kelvane-job-test-" + std::to_string(holder) + "-" + what;
+    return "kelvane-test-hold-" + std::to_string(holder) + "-" + what;
 }
 
 } // namespace
@@ -54,6 +54,15 @@ FileHolder::~FileHolder() {
     CloseHandle(child.hProcess);
     CloseHandle(opened);
     CloseHandle(release);
+}
+
+HeldOpen::HeldOpen(const std::wstring& path)
+    : handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+
+HeldOpen::~HeldOpen() {
+    if (open())
+        CloseHandle(handle);
 }
 
 } // namespace kelvane::test
