@@ -67,6 +67,7 @@ Outcome message(const std::string& caption, const std::string& text) {
     return {Outcome::Message, {}, {}, caption, text};
 }
 const Outcome NotAFolder = message("Warning", "Not a directory!");
+const Outcome NotOnDisk = message("Warning", "Only files stored on a disk can be hashed");
 const Outcome Refused{Outcome::Refused, {}, {}, {}, {}};
 
 struct Row {
@@ -148,9 +149,10 @@ TEST_F(UnplannedPaths, EndWithADigestOrAMessage) {
         {"a file path of 70,000 characters", IDC_SOURCE_FILE, longName, systemError(tooLong)},
         {"a folder path of 70,000 characters", IDC_SOURCE_DIRECTORY, longName, NotAFolder},
         // Devices: never a digest of what a device gives.
+        // A program without a console cannot open CON.
         {"CON", IDC_SOURCE_FILE, "CON", Refused},
-        {"NUL", IDC_SOURCE_FILE, "NUL", Refused},
-        {"aux.txt", IDC_SOURCE_FILE, "aux.txt", Refused},
+        {"NUL", IDC_SOURCE_FILE, "NUL", NotOnDisk},
+        {"aux.txt", IDC_SOURCE_FILE, "aux.txt", NotOnDisk},
         // Windows drops trailing dots and blanks from a name.
         {"a name ending in a dot", IDC_SOURCE_FILE, file + ".", digestOf(Md5OfAbc)},
         {"a name ending in blanks", IDC_SOURCE_FILE, file + "  ", digestOf(Md5OfAbc)},
