@@ -721,6 +721,37 @@ TEST(Resources, IconHasAnImageOfEverySizeWindowsAsksFor) {
     }
 }
 
+// Drawn on a grey surface, each image leaves its rounded corners grey and
+// covers its centre: a transparent pixel changes nothing beneath it.
+TEST(Resources, IconImagesAreTransparentOutsideTheBadge) {
+    const COLORREF grey = RGB(240, 240, 240);
+    for (const int size : {16, 20, 24, 32, 40, 48, 64, 256}) {
+        SCOPED_TRACE(size);
+        const auto icon = static_cast<HICON>(LoadImageA(module(), MAKEINTRESOURCEA(IDI_APP),
+                                                        IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+        ASSERT_NE(icon, nullptr);
+        const HDC screen = GetDC(nullptr);
+        const HDC dc = CreateCompatibleDC(screen);
+        const HBITMAP surface = CreateCompatibleBitmap(screen, size, size);
+        ReleaseDC(nullptr, screen);
+        const HGDIOBJ old = SelectObject(dc, surface);
+        const HBRUSH brush = CreateSolidBrush(grey);
+        const RECT all{0, 0, size, size};
+        FillRect(dc, &all, brush);
+        ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL));
+        for (const POINT corner :
+             {POINT{0, 0}, POINT{size - 1, 0}, POINT{0, size - 1}, POINT{size - 1, size - 1}}) {
+            EXPECT_EQ(GetPixel(dc, corner.x, corner.y), grey) << corner.x << ", " << corner.y;
+        }
+        EXPECT_NE(GetPixel(dc, size / 2, size / 2), grey);
+        SelectObject(dc, old);
+        DeleteObject(brush);
+        DeleteObject(surface);
+        DeleteDC(dc);
+        DestroyIcon(icon);
+    }
+}
+
 TEST(Resources, CursorIsAMonochrome32PixelHandPointingFromTheTopLeftCorner) {
     const auto entries = groupEntries(MAKEINTRESOURCEA(12), IDR_HAND_CURSOR);
     ASSERT_EQ(entries.size(), 1u);

@@ -70,6 +70,8 @@ def pack_rows(rows, bits_per_pixel, value):
             if count == 8:
                 packed.append(bits)
                 bits, count = 0, 0
+        if count:
+            packed.append(bits << (8 - count))
         packed.extend(bytes(row_bytes(bits_per_pixel, len(row)) - len(packed)))
         out += packed
     return bytes(out)
@@ -114,9 +116,13 @@ def build(source, kind, palette_size, sizes):
     opaque = sorted({v for v in colours.values() if v is not None})
     if palette_size == 2 and not set(opaque) <= {b"\x00\x00\x00", b"\xff\xff\xff"}:
         sys.exit(f"{source}: a monochrome image holds black and white only")
-    palette = [(0, 0, 0), (255, 255, 255)] if palette_size == 2 else [tuple(v) for v in opaque]
+    # Entry 0 is black: a transparent pixel's colour, which the screen under its
+    # set mask bit is XORed with; any other colour would show there.
+    if palette_size == 2:
+        palette = [(0, 0, 0), (255, 255, 255)]
+    else:
+        palette = [(0, 0, 0)] + [tuple(v) for v in opaque if v != b"\x00\x00\x00"]
     palette += [(0, 0, 0)] * (palette_size - len(palette))
-    # A transparent pixel is black under its set mask bit.
     index = lambda c: 0 if colours[c] is None else palette.index(tuple(colours[c]))
     transparent = lambda c: colours[c] is None
     entries = []
