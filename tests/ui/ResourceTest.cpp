@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -674,31 +675,84 @@ BITMAP bitmapOf(HBITMAP handle) {
     return bitmap;
 }
 
-TEST(Resources, IconHas16And32PixelImagesOf256Colours) {
-    const auto entries = groupEntries(MAKEINTRESOURCEA(14), IDI_APP);
-    ASSERT_EQ(entries.size(), 2u);
-    const int sizes[] = {16, 32};
-    for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(sizes[i]);
-        EXPECT_EQ(entries[i].icon.width, sizes[i]);
-        EXPECT_EQ(entries[i].icon.height, sizes[i]);
-        EXPECT_EQ(entries[i].bitCount, 8);
-        const auto image = resourceBytes(MAKEINTRESOURCEA(3), entries[i].id,
-                                         MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
-        BITMAPINFOHEADER header{};
-        ASSERT_GE(image.size(), sizeof header);
-        std::memcpy(&header, image.data(), sizeof header);
-        EXPECT_EQ(header.biWidth, sizes[i]);
-        EXPECT_EQ(header.biBitCount, 8);
+DWORD bigEndianAt(const std::vector<unsigned char>& bytes, size_t at) {
+    return DWORD{bytes[at]} << 24 | DWORD{bytes[at + 1]} << 16 | DWORD{bytes[at + 2]} << 8 |
+           bytes[at + 3];
+}
 
-        const auto icon = static_cast<HICON>(LoadImageA(
-            module(), MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, sizes[i], sizes[i], LR_DEFAULTCOLOR));
+// The sizes that title bars, Alt+Tab and Explorer ask for at 100 % to 200 %
+// scaling, each drawn for itself: 256-colour bitmaps, and the largest as PNG.
+TEST(Resources, IconHasAnImageOfEverySizeWindowsAsksFor) {
+    const LANGID neutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+    const auto entries = groupEntries(MAKEINTRESOURCEA(14), IDI_APP);
+    auto group = resourceBytes(MAKEINTRESOURCEA(14), IDI_APP, neutral);
+    const int sizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
+    ASSERT_EQ(entries.size(), std::size(sizes));
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        const int size = sizes[i];
+        const bool png = size == 256;
+        SCOPED_TRACE(size);
+        EXPECT_EQ(entries[i].icon.width, size % 256); // 0 stands for 256
+        EXPECT_EQ(entries[i].icon.height, size % 256);
+        EXPECT_EQ(entries[i].bitCount, png ? 32 : 8);
+        const auto image = resourceBytes(MAKEINTRESOURCEA(3), entries[i].id, neutral);
+        if (png) {
+            ASSERT_GE(image.size(), 24u);
+            EXPECT_EQ(std::memcmp(image.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+            EXPECT_EQ(bigEndianAt(image, 16), 256u); // IHDR: width, height
+            EXPECT_EQ(bigEndianAt(image, 20), 256u);
+        } else {
+            BITMAPINFOHEADER header{};
+            ASSERT_GE(image.size(), sizeof header);
+            std::memcpy(&header, image.data(), sizeof header);
+            EXPECT_EQ(header.biWidth, size);
+            EXPECT_EQ(header.biHeight, 2 * size); // colours and mask
+            EXPECT_EQ(header.biBitCount, 8);
+        }
+        // The platform takes this very image for this size rather than scaling another.
+        EXPECT_EQ(LookupIconIdFromDirectoryEx(group.data(), TRUE, size, size, LR_DEFAULTCOLOR),
+                  entries[i].id);
+
+        const auto icon = static_cast<HICON>(LoadImageA(module(), MAKEINTRESOURCEA(IDI_APP),
+                                                        IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
         ASSERT_NE(icon, nullptr);
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(icon, &info));
-        EXPECT_EQ(bitmapOf(info.hbmColor).bmWidth, sizes[i]);
+        EXPECT_EQ(bitmapOf(info.hbmColor).bmWidth, size);
+        EXPECT_EQ(bitmapOf(info.hbmColor).bmHeight, size);
         DeleteObject(info.hbmColor);
         DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+}
+
+// Drawn on a grey surface, each image leaves its rounded corners grey and
+// covers its centre: a transparent pixel changes nothing beneath it.
+TEST(Resources, IconImagesAreTransparentOutsideTheBadge) {
+    const COLORREF grey = RGB(240, 240, 240);
+    for (const int size : {16, 20, 24, 32, 40, 48, 64, 256}) {
+        SCOPED_TRACE(size);
+        const auto icon = static_cast<HICON>(LoadImageA(module(), MAKEINTRESOURCEA(IDI_APP),
+                                                        IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+        ASSERT_NE(icon, nullptr);
+        const HDC screen = GetDC(nullptr);
+        const HDC dc = CreateCompatibleDC(screen);
+        const HBITMAP surface = CreateCompatibleBitmap(screen, size, size);
+        ReleaseDC(nullptr, screen);
+        const HGDIOBJ old = SelectObject(dc, surface);
+        const HBRUSH brush = CreateSolidBrush(grey);
+        const RECT all{0, 0, size, size};
+        FillRect(dc, &all, brush);
+        ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL));
+        for (const POINT corner :
+             {POINT{0, 0}, POINT{size - 1, 0}, POINT{0, size - 1}, POINT{size - 1, size - 1}}) {
+            EXPECT_EQ(GetPixel(dc, corner.x, corner.y), grey) << corner.x << ", " << corner.y;
+        }
+        EXPECT_NE(GetPixel(dc, size / 2, size / 2), grey);
+        SelectObject(dc, old);
+        DeleteObject(brush);
+        DeleteObject(surface);
+        DeleteDC(dc);
         DestroyIcon(icon);
     }
 }

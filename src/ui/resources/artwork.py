@@ -6,13 +6,16 @@
 
 A source holds `colour <char> <rrggbb|transparent>` lines, an optional
 `hotspot <x> <y>` line and one `image <size>` block per image, each followed by
-<size> rows of <size> characters. Blank lines and lines starting with ';' are
-skipped.
+<size> rows of <size> characters, or an `image <size> from <smaller>` line: the
+smaller image enlarged, each of its pixels a square of pixels. Blank lines and
+lines starting with ';' are skipped. Icon images of 256 pixels are stored as PNG,
+the others as 256-colour bitmaps.
 """
 
 import pathlib
 import struct
 import sys
+import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -31,6 +34,14 @@ def parse(path):
             colours[words[1]] = None if words[2] == "transparent" else bytes.fromhex(words[2])
         elif words[0] == "hotspot":
             hotspot = (int(words[1]), int(words[2]))
+        elif words[0] == "image" and len(words) == 4 and words[2] == "from":
+            size, smaller = int(words[1]), int(words[3])
+            source = dict(images).get(smaller)
+            if source is None or size % smaller != 0:
+                sys.exit(f"{path.name}: image {size} cannot be made from image {smaller}")
+            factor = size // smaller
+            rows = ["".join(c * factor for c in row) for row in source]
+            images.append((size, [row for row in rows for _ in range(factor)]))
         elif words[0] == "image":
             size = int(words[1])
             rows = lines[i : i + size]
@@ -59,6 +70,8 @@ def pack_rows(rows, bits_per_pixel, value):
             if count == 8:
                 packed.append(bits)
                 bits, count = 0, 0
+        if count:
+            packed.append(bits << (8 - count))
         packed.extend(bytes(row_bytes(bits_per_pixel, len(row)) - len(packed)))
         out += packed
     return bytes(out)
@@ -75,6 +88,17 @@ def bitmap(size, rows, palette, index, transparent):
     return header + colours + xor + mask
 
 
+def png(size, rows, colours):
+    """A 32-bit RGBA PNG image, the form icons hold their 256-pixel images in."""
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+
+    raw = b"".join(b"\0" + b"".join(b"\0\0\0\0" if colours[c] is None else colours[c] + b"\xff"
+                                     for c in row) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def resource_file(kind, entries):
     """An .ico (kind 1) or .cur (kind 2) file of (size, hotspot or colours, bitmap) entries."""
     out = struct.pack("<HHH", 0, kind, len(entries))
@@ -85,34 +109,46 @@ def resource_file(kind, entries):
     return out + b"".join(data for _, _, data in entries)
 
 
-def build(source, kind, palette_size):
+def build(source, kind, palette_size, sizes):
     colours, images, hotspot = parse(HERE / source)
+    if [size for size, _ in images] != list(sizes):
+        sys.exit(f"{source}: the images must be {', '.join(map(str, sizes))} pixels, in that order")
     opaque = sorted({v for v in colours.values() if v is not None})
     if palette_size == 2 and not set(opaque) <= {b"\x00\x00\x00", b"\xff\xff\xff"}:
         sys.exit(f"{source}: a monochrome image holds black and white only")
-    palette = [(0, 0, 0), (255, 255, 255)] if palette_size == 2 else [tuple(v) for v in opaque]
+    # Entry 0 is black: a transparent pixel's colour, which the screen under its
+    # set mask bit is XORed with; any other colour would show there.
+    if palette_size == 2:
+        palette = [(0, 0, 0), (255, 255, 255)]
+    else:
+        palette = [(0, 0, 0)] + [tuple(v) for v in opaque if v != b"\x00\x00\x00"]
     palette += [(0, 0, 0)] * (palette_size - len(palette))
-    # A transparent pixel is black under its set mask bit.
     index = lambda c: 0 if colours[c] is None else palette.index(tuple(colours[c]))
     transparent = lambda c: colours[c] is None
     entries = []
     for size, rows in images:
         # An icon entry names planes and bits per pixel; a cursor entry its hot spot.
-        fields = hotspot if kind == 2 else (1, 8)
-        entries.append((size, fields, bitmap(size, rows, palette, index, transparent)))
+        if kind == 1 and size == 256:
+            entries.append((size, (1, 32), png(size, rows, colours)))
+        else:
+            fields = hotspot if kind == 2 else (1, 8)
+            entries.append((size, fields, bitmap(size, rows, palette, index, transparent)))
     return resource_file(kind, entries)
 
 
+# The icon's sizes are those Windows asks for at 100 % to 200 % scaling: small
+# icons of title bars (16, 20, 24, 32), Alt+Tab and desktop icons (32, 40, 48,
+# 64) and Explorer's large views (256).
 ARTWORK = [
-    ("kelvane-icon.txt", "kelvane.ico", 1, 256),
-    ("hand-cursor.txt", "hand.cur", 2, 2),
+    ("kelvane-icon.txt", "kelvane.ico", 1, 256, (16, 20, 24, 32, 40, 48, 64, 256)),
+    ("hand-cursor.txt", "hand.cur", 2, 2, (32,)),
 ]
 
 if __name__ == "__main__":
     check = sys.argv[1:] == ["--check"]
     stale = []
-    for source, target, kind, palette_size in ARTWORK:
-        data = build(source, kind, palette_size)
+    for source, target, kind, palette_size, sizes in ARTWORK:
+        data = build(source, kind, palette_size, sizes)
         if not check:
             (HERE / target).write_bytes(data)
         elif not (HERE / target).exists() or (HERE / target).read_bytes() != data:
