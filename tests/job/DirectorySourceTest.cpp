@@ -5,9 +5,9 @@
 #include "MessageBoxCatcher.h"
 #include "SystemMessage.h"
 
-#include "DirectorySource.h"
 #include "HashThread.h"
 #include "UiHelpers.h"
+#include "Win32Listing.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +304,7 @@ TEST(DirectoryListing, OnlyRunningOutOfEntriesEndsAListing) {
                           Case{ERROR_ACCESS_DENIED, false}, Case{ERROR_PATH_NOT_FOUND, false},
                           Case{ERROR_NOT_READY, false}, Case{ERROR_FILENAME_EXCED_RANGE, false},
                           Case{ERROR_CRC, false}}) {
-        EXPECT_EQ(isEndOfListing(c.error), c.end) << "error " << c.error;
+        EXPECT_EQ(walk::isEndOfListing(c.error), c.end) << "error " << c.error;
     }
 }
 

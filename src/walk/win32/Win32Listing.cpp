@@ -1,7 +1,8 @@
-#include "SystemListing.h"
+#include "Win32Listing.h"
 
 #include "ExtendedPath.h"
 #include "Handles.h"
+#include "SystemListing.h"
 
 #include <windows.h>
 
@@ -31,17 +32,17 @@ EntryKind kindOf(DWORD attributes, const std::string& path) {
     return directory ? EntryKind::LinkToDirectory : EntryKind::LinkToFile;
 }
 
-bool isEndOfListing(DWORD error) {
-    // ERROR_FILE_NOT_FOUND: a directory without even "." and "..", as the
-    // root of an empty FAT volume.
-    return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND;
-}
-
 int listingResult(DWORD error) {
     return isEndOfListing(error) ? 0 : static_cast<int>(error);
 }
 
 } // namespace
+
+bool isEndOfListing(DWORD error) {
+    // ERROR_FILE_NOT_FOUND: a directory without even "." and "..", as the
+    // root of an empty FAT volume.
+    return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND;
+}
 
 bool SystemListing::isDirectory(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(extendedLengthPath(path).c_str());
