@@ -1,3 +1,5 @@
+#include "DirectorySource.h"
+
 #include "ExtendedPath.h"
 #include "HashThread.h"
 #include "SystemListing.h"
@@ -9,6 +11,14 @@
 #include <vector>
 
 namespace kelvane {
+
+namespace {
+
+walk::SystemListing systemListing;
+
+} // namespace
+
+walk::Listing* directoryListing = &systemListing;
 
 int HashThread::hashDirectory(const std::wstring& path) {
     std::vector<std::wstring> list;
@@ -25,11 +35,10 @@ int HashThread::hashDirectory(const std::wstring& path) {
 
 bool HashThread::collectFiles(const std::wstring& directory, std::vector<std::wstring>& list,
                               std::uint64_t& total) {
-    walk::SystemListing listing;
     // The walk's paths grow from the extended form of the start, so they stay
     // in that form at any depth.
     const walk::Outcome outcome =
-        walk::walkDirectory(listing, utf8Text(directory), request.includeSubdirectories,
+        walk::walkDirectory(*directoryListing, utf8Text(directory), request.includeSubdirectories,
                             [&](const std::string& path, std::uint64_t size) -> walk::Outcome {
                                 list.push_back(wideText(path));
                                 total += size;
