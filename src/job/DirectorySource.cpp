@@ -57,9 +57,8 @@ void HashThread::reportWalkFailure(const walk::Outcome& outcome) {
         break;
     case walk::Failure::NotAFile: reportAbout(loadString(IDS_NOT_ON_DISK), &path); break;
     case walk::Failure::DanglingLink:
-        reportAbout(systemErrorText(outcome.error ? static_cast<DWORD>(outcome.error)
-                                                  : ERROR_PATH_NOT_FOUND),
-                    &path);
+        // What the link leads to is not there.
+        reportAbout(systemErrorText(ERROR_PATH_NOT_FOUND), &path);
         break;
     default: // CannotList: the files are only listed here, so none fails
         reportAbout(systemErrorText(static_cast<DWORD>(outcome.error)), &path);
