@@ -1,12 +1,12 @@
 #pragma once
 
-#include <windows.h>
+#include "Walk.h"
 
 namespace kelvane {
 
-// Whether the error left by a directory search that stopped means that the
-// directory has no more entries. Any other error means that it could not be
-// listed, and a digest that claims to cover the tree must not leave it out.
-bool isEndOfListing(DWORD error);
+// The listing that directory jobs walk: the system's, replaceable by tests,
+// as Wine leaves dangling links out of its listings and marks no entry as a
+// device.
+extern walk::Listing* directoryListing;
 
 } // namespace kelvane

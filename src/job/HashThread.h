@@ -32,7 +32,9 @@ constexpr std::size_t ReadBlockSize = 1 << 18;
 constexpr std::size_t ReadBufferSize = 1 << 20;
 
 class ReadAhead;
-class WayDown;
+namespace walk {
+struct Outcome;
+}
 
 // _beginthreadex, replaceable by tests: a worker that cannot be created is
 // otherwise hard to bring about.
@@ -98,8 +100,11 @@ private:
     int hashFile();
     // Paths of files and directories are in extended-length form from here on.
     int hashDirectory(const std::wstring& path);
+    // Lists the whole tree before the first file is fed, so that the bar
+    // knows the total; false after reporting why it cannot be walked.
     bool collectFiles(const std::wstring& directory, std::vector<std::wstring>& list,
-                      std::uint64_t& total, WayDown& wayDown);
+                      std::uint64_t& total);
+    static void reportWalkFailure(const walk::Outcome& outcome);
     bool hashListedFile(const std::wstring& path);
     // Opens a file of the source and feeds it over its size at opening. The
     // File source's size is the job's total; a listed file of a directory is

@@ -7,7 +7,9 @@
 
 #include "DirectorySource.h"
 #include "HashThread.h"
+#include "SystemListing.h"
 #include "UiHelpers.h"
+#include "Win32Listing.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +295,61 @@ TEST(DirectoryFailure, ItalianListedDevice) {
     expectDeviceNamed("Si può calcolare l'hash solo di file su disco", "Attenzione");
 }
 
+// The system's listing of every directory, and one more entry that Wine
+// never lists, in place of the job's listing while it exists.
+class ListingWithEntry : public walk::SystemListing {
+public:
+    explicit ListingWithEntry(walk::Entry entry) : entry(entry), previous(directoryListing) {
+        directoryListing = this;
+    }
+    ~ListingWithEntry() override { directoryListing = previous; }
+    ListingWithEntry(const ListingWithEntry&) = delete;
+    ListingWithEntry& operator=(const ListingWithEntry&) = delete;
+
+    int list(const std::string& directory, std::vector<walk::Entry>& entries) override {
+        const int error = SystemListing::list(directory, entries);
+        entries.push_back(entry);
+        return error;
+    }
+
+private:
+    walk::Entry entry;
+    walk::Listing* previous;
+};
+
+// temp\tree holds z.txt and a.txt, and "gone" is listed between them: the
+// job fails on it and names it before any file is fed.
+void expectEntriesThatStopTheWalk(const std::string& notOnDisk, const std::string& caption) {
+    struct Case {
+        walk::EntryKind kind;
+        std::string text;
+    };
+    const Case cases[] = {
+        {walk::EntryKind::DanglingLink, systemMessage(ERROR_PATH_NOT_FOUND)},
+        {walk::EntryKind::Special, notOnDisk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempDirectory temp;
+        temp.make("tree\\z.txt", contentOf("z.txt"));
+        temp.make("tree\\a.txt", contentOf("a.txt"));
+        ListingWithEntry listing({"gone", c.kind, 0});
+        MessageBoxCatcher boxes;
+        JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree"));
+        EXPECT_EQ(outcome.hash, nullptr);
+        EXPECT_EQ(outcome.processedBytes, 0u);
+        expectOneErrorBox(boxes, naming(c.text, temp.path() + "\\tree\\gone"), caption);
+    }
+}
+
+TEST(DirectoryFailure, EntriesThatStopTheWalk) {
+    expectEntriesThatStopTheWalk("Only files stored on a disk can be hashed", "Warning");
+}
+
+TEST(DirectoryFailure, ItalianEntriesThatStopTheWalk) {
+    expectEntriesThatStopTheWalk("Si può calcolare l'hash solo di file su disco", "Attenzione");
+}
+
 // Where a test cannot make the failure (permissions do not stop root from
 // listing), the decision on the search's error stands on its own.
 TEST(DirectoryListing, OnlyRunningOutOfEntriesEndsAListing) {
@@ -304,7 +361,7 @@ TEST(DirectoryListing, OnlyRunningOutOfEntriesEndsAListing) {
                           Case{ERROR_ACCESS_DENIED, false}, Case{ERROR_PATH_NOT_FOUND, false},
                           Case{ERROR_NOT_READY, false}, Case{ERROR_FILENAME_EXCED_RANGE, false},
                           Case{ERROR_CRC, false}}) {
-        EXPECT_EQ(isEndOfListing(c.error), c.end) << "error " << c.error;
+        EXPECT_EQ(walk::isEndOfListing(c.error), c.end) << "error " << c.error;
     }
 }
 

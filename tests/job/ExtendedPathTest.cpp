@@ -1,5 +1,5 @@
-// The form in which the job hands paths to the wide file functions, and the
-// form in which its error boxes show them.
+// The form in which both programs hand paths to the wide file functions, and
+// the form in which the dialog's error boxes show them.
 #include "ExtendedPath.h"
 #include "JobTesting.h"
 

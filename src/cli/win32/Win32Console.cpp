@@ -1,6 +1,6 @@
 #include "Console.h"
 
-#include "WidePath.h"
+#include "ExtendedPath.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -25,7 +25,7 @@ void writeTo(DWORD which, FILE* stream, const std::string& text) {
         return;
     }
     std::fflush(stream);
-    const std::wstring wide = walk::widen(text);
+    const std::wstring wide = wideText(text);
     DWORD written;
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
@@ -37,7 +37,7 @@ std::vector<std::string> commandLine(int, char**) {
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> utf8;
     for (int i = 0; i < count; ++i)
-        utf8.push_back(walk::narrow(arguments[i], wcslen(arguments[i])));
+        utf8.push_back(utf8Text(arguments[i]));
     LocalFree(arguments);
     return utf8;
 }

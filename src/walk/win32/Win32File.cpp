@@ -1,6 +1,6 @@
 #include "SystemFile.h"
 
-#include "WidePath.h"
+#include "ExtendedPath.h"
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@ void SystemFile::close() {
 
 int SystemFile::open(const std::string& path) {
     close();
-    handle = CreateFileW(extendedPath(path).c_str(), GENERIC_READ,
+    handle = CreateFileW(extendedLengthPath(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -56,7 +56,8 @@ std::string systemErrorText(int error) {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = text ? narrow(text, length) : "error " + std::to_string(error);
+    std::string message =
+        text ? utf8Text(std::wstring(text, length)) : "error " + std::to_string(error);
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                 message.back() == ' ' || message.back() == '.'))
@@ -66,7 +67,7 @@ std::string systemErrorText(int error) {
 
 std::uint64_t regularFileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(extendedPath(path).c_str(), GetFileExInfoStandard, &data) ||
+    if (!GetFileAttributesExW(extendedLengthPath(path).c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
         return 0;
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

@@ -1,6 +1,8 @@
-#include "SystemListing.h"
+#include "Win32Listing.h"
 
-#include "WidePath.h"
+#include "ExtendedPath.h"
+#include "Handles.h"
+#include "SystemListing.h"
 
 #include <windows.h>
 
@@ -8,31 +10,12 @@ namespace kelvane::walk {
 
 namespace {
 
-class FindSearch {
-public:
-    explicit FindSearch(HANDLE handle) : handle(handle) {}
-    ~FindSearch() {
-        if (handle != INVALID_HANDLE_VALUE)
-            FindClose(handle);
-    }
-    FindSearch(const FindSearch&) = delete;
-    FindSearch& operator=(const FindSearch&) = delete;
-    HANDLE get() const { return handle; }
-
-private:
-    HANDLE handle;
-};
-
 // The file or directory that path leads to, links followed.
 bool readInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
-    const HANDLE file = CreateFileW(extendedPath(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const bool read = GetFileInformationByHandle(file, &information) != 0;
-    CloseHandle(file);
-    return read;
+    const FileHandle file(CreateFileW(extendedLengthPath(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.valid() && GetFileInformationByHandle(file.get(), &information) != 0;
 }
 
 // A reparse point counts as a link; what it is a link to is known only by
@@ -49,20 +32,20 @@ EntryKind kindOf(DWORD attributes, const std::string& path) {
     return directory ? EntryKind::LinkToDirectory : EntryKind::LinkToFile;
 }
 
-bool isEndOfListing(DWORD error) {
-    // ERROR_FILE_NOT_FOUND: a directory without even "." and "..", as the
-    // root of an empty FAT volume.
-    return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND;
-}
-
 int listingResult(DWORD error) {
     return isEndOfListing(error) ? 0 : static_cast<int>(error);
 }
 
 } // namespace
 
+bool isEndOfListing(DWORD error) {
+    // ERROR_FILE_NOT_FOUND: a directory without even "." and "..", as the
+    // root of an empty FAT volume.
+    return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND;
+}
+
 bool SystemListing::isDirectory(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(extendedPath(path).c_str());
+    const DWORD attributes = GetFileAttributesW(extendedLengthPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -73,18 +56,19 @@ bool SystemListing::isDirectory(const std::string& path) {
 }
 
 int SystemListing::list(const std::string& directory, std::vector<Entry>& entries) {
-    std::wstring pattern = extendedPath(directory);
+    std::wstring pattern = extendedLengthPath(directory);
     if (pattern.empty() || pattern.back() != L'\\')
         pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW found;
     // Basic information leaves out the short names, which are never used.
-    FindSearch search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (search.get() == INVALID_HANDLE_VALUE)
+    const FindHandle search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr,
+                                             FIND_FIRST_EX_LARGE_FETCH));
+    if (!search.valid())
         return listingResult(GetLastError());
     do {
-        const std::string name = narrow(found.cFileName, wcslen(found.cFileName));
+        const std::string name = utf8Text(found.cFileName);
         if (name == "." || name == "..")
             continue;
         const std::uint64_t size =

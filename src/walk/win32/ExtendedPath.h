@@ -33,4 +33,9 @@ std::string shownPath(const std::wstring& path);
 // The UTF-8 form of wide text.
 std::string utf8Text(const std::wstring& text);
 
+// The UTF-16 form of UTF-8 text, for showing it: unlike widen, a byte
+// sequence that UTF-8 does not define becomes U+FFFD instead of losing the
+// whole text.
+std::wstring wideText(const std::string& utf8);
+
 } // namespace kelvane

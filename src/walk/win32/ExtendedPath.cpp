@@ -29,6 +29,18 @@ std::string narrowText(const std::wstring& text, UINT codePage) {
     return narrow;
 }
 
+std::wstring wideForm(const std::string& text, UINT codePage, DWORD flags) {
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), length);
+    return wide;
+}
+
 bool fullPath(const std::wstring& path, std::wstring& full) {
     full.assign(MAX_PATH, L'\0');
     for (;;) {
@@ -67,16 +79,7 @@ bool namesItsRoot(const std::wstring& path) {
 FullPathNameFunction fullPathName = GetFullPathNameW;
 
 std::wstring widen(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    const int length =
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (length <= 0)
-        return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
-    return wide;
+    return wideForm(text, CP_ACP, MB_ERR_INVALID_CHARS);
 }
 
 std::wstring extendedLengthPath(const std::string& path) {
@@ -109,6 +112,10 @@ std::string shownPath(const std::wstring& path) {
 
 std::string utf8Text(const std::wstring& text) {
     return narrowText(text, CP_UTF8);
+}
+
+std::wstring wideText(const std::string& utf8) {
+    return wideForm(utf8, CP_UTF8, 0);
 }
 
 } // namespace kelvane
