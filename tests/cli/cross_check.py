@@ -80,6 +80,23 @@ def shortened(path):
     return path if len(path) < 60 else "%s...(%d characters)" % (path[:20], len(path))
 
 
+def folder_sums(command, path, option, root):
+    """kelvane-sum's digests of the folder, or its standard error when it failed."""
+    flag = ["--recursive"] if option == "recursive" else []
+    run = subprocess.run(command + ["-a", ALGORITHMS, "--directory", path] + flag, cwd=root,
+                         capture_output=True, text=True)
+    return (digests(run.stdout), None) if run.returncode == 0 else (None, run.stderr)
+
+
+def verdict(algorithm, digest, digest_exe, from_dialog):
+    """same: one digest in all three; empty: no bytes, the dialog's calculation error."""
+    if digest is None or digest_exe != digest:
+        return "DIFFERENT"
+    if digest == EMPTY[algorithm]:
+        return "empty" if from_dialog == CALCULATION_ERROR else "DIFFERENT"
+    return "same" if from_dialog == digest else "DIFFERENT"
+
+
 def main():
     linux, windows, dialog, program = [os.path.abspath(p) for p in sys.argv[1:5]]
     runner = [os.path.abspath(sys.argv[5])] + sys.argv[6:]
@@ -99,34 +116,24 @@ def main():
             failures += 1
             print("the dialog could not be worked:\n" + shown.stdout + shown.stderr)
         results = dialog_digests(shown.stdout)
-        for (linux_path, windows_path_given), folder in zip(cases, folders):
+        for (linux_path, windows_given), folder in zip(cases, folders):
             for option in ("flat", "recursive"):
-                flag = ["--recursive"] if option == "recursive" else []
-                ours = subprocess.run([linux, "-a", ALGORITHMS, "--directory", linux_path] + flag,
-                                      cwd=root, capture_output=True, text=True)
-                theirs = subprocess.run(runner + [windows, "-a", ALGORITHMS, "--directory",
-                                                  windows_path_given] + flag,
-                                        cwd=root, capture_output=True, text=True)
-                if not ours.returncode == theirs.returncode == 0:
+                sums, linux_error = folder_sums([linux], linux_path, option, root)
+                sums_exe, wine_error = folder_sums(runner + [windows], windows_given, option, root)
+                if sums is None or sums_exe is None:
                     failures += 1
-                    print("FAILED %s %s\n%s" % (linux_path, option,
-                                                 ours.stderr + theirs.stderr))
+                    print("FAILED %s %s\n%s%s" % (linux_path, option, linux_error or "",
+                                                 wine_error or ""))
                     continue
-                sums, sums_exe = digests(ours.stdout), digests(theirs.stdout)
                 for algorithm in ALGORITHMS.split(","):
-                    digest = sums.get(algorithm)
-                    expected = CALCULATION_ERROR if digest == EMPTY[algorithm] else digest
+                    digest, digest_exe = sums.get(algorithm), sums_exe.get(algorithm)
                     from_dialog = results.get((folder, option, algorithm))
-                    same = digest is not None and sums_exe.get(algorithm) == digest and \
-                        from_dialog == expected
-                    verdict = "DIFFERENT" if not same else \
-                        "same" if expected == digest else "empty"
-                    print("%s %s %s %s" % (verdict, algorithm, shortened(windows_path_given),
-                                           option))
-                    if not same:
+                    found = verdict(algorithm, digest, digest_exe, from_dialog)
+                    print("%s %s %s %s" % (found, algorithm, shortened(windows_given), option))
+                    if found == "DIFFERENT":
                         failures += 1
                         print("  kelvane-sum: %s\n  kelvane-sum.exe: %s\n  kelvane.exe: %s" %
-                              (digest, sums_exe.get(algorithm), from_dialog))
+                              (digest, digest_exe, from_dialog))
     finally:
         shutil.rmtree(root)
     print("cross-check: %s" % ("passed" if failures == 0 else "%d FAILED" % failures))
