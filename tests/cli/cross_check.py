@@ -1,16 +1,30 @@
 #!/usr/bin/env python3
-"""One folder digest from kelvane-sum on Linux and kelvane-sum.exe under
-Wine, on the same trees.
+"""One folder digest from kelvane-sum on Linux, kelvane-sum.exe under Wine and
+the dialog program kelvane.exe under Wine, on the same trees.
 
-  cross_check.py KELVANE_SUM KELVANE_SUM_EXE RUNNER...
+  cross_check.py KELVANE_SUM KELVANE_SUM_EXE DIALOG_DIGESTS_EXE KELVANE_EXE RUNNER...
+
+DIALOG_DIGESTS_EXE works the dialog through its windows; it runs once, with
+one dialog, for every folder. Where nothing at all is fed (no file, or empty
+files only) kelvane-sum writes the digest of no bytes and the dialog instead
+reports a calculation error: that is checked as such.
 """
+import hashlib
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 
 ALGORITHMS = "md5,sha1,sha256,sha384,sha512,rmd160,crc32"
+# The digests of no bytes; RIPEMD-160's from its authors' test vectors, as
+# Python's hashlib may be built without it.
+EMPTY = dict([(name, hashlib.new(name, b"").hexdigest())
+              for name in ("md5", "sha1", "sha256", "sha384", "sha512")] +
+             [("rmd160", "9c1185a5c5e9fc54612808977ee8f548b2258d31"),
+              ("crc32", "%08x" % zlib.crc32(b""))])
+CALCULATION_ERROR = "box Kelvane Error: An error occured during calculation. Please retry"
 
 
 def write(root, name, data):
@@ -36,36 +50,90 @@ def make_tree(root):
     deep = "t/" + "/".join(["long-folder-name-%02d-" % i + "x" * 40 for i in range(6)])
     write(root, deep + "/deep-file", b"deep ")
     assert len(os.path.join(root, deep)) > 259
+    os.makedirs(os.path.join(root, "void"))
+    return deep
 
 
 def digests(output):
-    """The digests of each line, without the path as written."""
-    return [line.lstrip("\\").split(" ")[0] + " " + line.split(" = ")[-1]
-            for line in output.splitlines()]
+    """Each algorithm's digest in kelvane-sum's lines (ALGORITHM-DIR (PATH) = HEX)."""
+    found = {}
+    for line in output.splitlines():
+        tag = line.lstrip("\\").split(" ")[0].rsplit("-", 1)[0]
+        found[tag.lower()] = line.split(" = ")[-1]
+    return found
+
+
+def dialog_digests(output):
+    """Each line's result by (folder, flat or recursive, algorithm)."""
+    found = {}
+    for line in output.splitlines():
+        folder, option, algorithm, result = line.split("\t", 3)
+        found[(folder, option, algorithm)] = result
+    return found
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def shortened(path):
+    return path if len(path) < 60 else "%s...(%d characters)" % (path[:20], len(path))
+
+
+def folder_sums(command, path, option, root):
+    """kelvane-sum's digests of the folder, or its standard error when it failed."""
+    flag = ["--recursive"] if option == "recursive" else []
+    run = subprocess.run(command + ["-a", ALGORITHMS, "--directory", path] + flag, cwd=root,
+                         capture_output=True, text=True)
+    return (digests(run.stdout), None) if run.returncode == 0 else (None, run.stderr)
+
+
+def verdict(algorithm, digest, digest_exe, from_dialog):
+    """same: one digest in all three; empty: no bytes, the dialog's calculation error."""
+    if digest is None or digest_exe != digest:
+        return "DIFFERENT"
+    if digest == EMPTY[algorithm]:
+        return "empty" if from_dialog == CALCULATION_ERROR else "DIFFERENT"
+    return "same" if from_dialog == digest else "DIFFERENT"
 
 
 def main():
-    linux, windows = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    runner = [os.path.abspath(sys.argv[3])] + sys.argv[4:]
+    linux, windows, dialog, program = [os.path.abspath(p) for p in sys.argv[1:5]]
+    runner = [os.path.abspath(sys.argv[5])] + sys.argv[6:]
     root = tempfile.mkdtemp(prefix="kelvane-cross-")
     failures = 0
     try:
-        make_tree(root)
-        cases = [(["t"], ["t"]), (["t/"], ["t\\"]), (["t/sub/deeper"], ["t\\sub\\deeper"])]
-        for linux_path, windows_path in cases:
-            for option in ([], ["--recursive"]):
-                ours = subprocess.run([linux, "-a", ALGORITHMS, "--directory"] + linux_path +
-                                      option, cwd=root, capture_output=True, text=True)
-                theirs = subprocess.run(runner + [windows, "-a", ALGORITHMS, "--directory"] +
-                                        windows_path + option, cwd=root, capture_output=True,
-                                        text=True)
-                same = ours.returncode == theirs.returncode == 0 and \
-                    digests(ours.stdout) == digests(theirs.stdout)
-                print("%s %s %s" % ("same" if same else "DIFFERENT", linux_path[0],
-                                    " ".join(option)))
-                if not same:
+        deep = make_tree(root)
+        # The path as given to kelvane-sum, and to the Windows programs below root.
+        cases = [("t", "t"), ("t/", "t\\"), ("t/", "t/"), ("t/sub/deeper", "t\\sub\\deeper"),
+                 ("t/sub", "t\\sub"), (deep, deep.replace("/", "\\")), ("void", "void")]
+        folders = [windows_path(root) + "\\" + path for _, path in cases]
+        environment = dict(os.environ, KELVANE_PROGRAM=windows_path(program),
+                           LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
+        shown = subprocess.run(runner + [dialog, ALGORITHMS] + folders, cwd=root,
+                               capture_output=True, text=True, env=environment)
+        if shown.returncode != 0:
+            failures += 1
+            print("the dialog could not be worked:\n" + shown.stdout + shown.stderr)
+        results = dialog_digests(shown.stdout)
+        for (linux_path, windows_given), folder in zip(cases, folders):
+            for option in ("flat", "recursive"):
+                sums, linux_error = folder_sums([linux], linux_path, option, root)
+                sums_exe, wine_error = folder_sums(runner + [windows], windows_given, option, root)
+                if sums is None or sums_exe is None:
                     failures += 1
-                    print(ours.stdout + ours.stderr + theirs.stdout + theirs.stderr)
+                    print("FAILED %s %s\n%s%s" % (linux_path, option, linux_error or "",
+                                                 wine_error or ""))
+                    continue
+                for algorithm in ALGORITHMS.split(","):
+                    digest, digest_exe = sums.get(algorithm), sums_exe.get(algorithm)
+                    from_dialog = results.get((folder, option, algorithm))
+                    found = verdict(algorithm, digest, digest_exe, from_dialog)
+                    print("%s %s %s %s" % (found, algorithm, shortened(windows_given), option))
+                    if found == "DIFFERENT":
+                        failures += 1
+                        print("  kelvane-sum: %s\n  kelvane-sum.exe: %s\n  kelvane.exe: %s" %
+                              (digest, digest_exe, from_dialog))
     finally:
         shutil.rmtree(root)
     print("cross-check: %s" % ("passed" if failures == 0 else "%d FAILED" % failures))
