@@ -10,11 +10,11 @@ namespace {
 
 // A file up to this size is read with one call into a buffer of its own;
 // a larger one is read in blocks of this size as the digest takes them.
-constexpr std::size_t BlockSize = 256 * 1024;
+constexpr std::size_t BlockSize = 128 * 1024;
 // Bounds the blocks waiting for the digest whatever the files' sizes.
 // A reader held back waits until half of it is free, so that it is woken
 // once per half of the buffer rather than once per block.
-constexpr std::size_t BufferLimit = 4 * 1024 * 1024;
+constexpr std::size_t BufferLimit = 1024 * 1024;
 // Files that travel together from the finder to a reader and to the digest.
 constexpr std::size_t BatchSize = 16;
 // How many batches the finding of files runs ahead of the digest.

@@ -57,7 +57,7 @@ protected:
 // later small files finish before earlier large ones.
 TEST_F(ReadAheadFiles, FeedsInTheSourcesOrder) {
     const std::size_t sizes[] = {0,    1, 65535,  65536, 65537,   3 << 20, 17,     5 << 20,
-                                 4096, 0, 131072, 1,     9 << 20, 262143,  262144, 262145};
+                                 4096, 0, 131072, 1,     9 << 20, 131071,  131073, (1 << 20) + 1};
     for (unsigned readers : {1u, 2u, 4u}) {
         std::string all;
         std::vector<std::string> paths;
