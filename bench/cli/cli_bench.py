@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """kelvane-sum next to rhash, files in the page cache: ratio lines (rhash's
 time over ours, higher is better) with each target, the scaling of -j, and
-peak resident memory.
+peak resident memory. Times are medians of interleaved runs
+(KELVANE_BENCH_ROUNDS, 7 unless told).
 
   cli_bench.py KELVANE_SUM DATA_DIR
 """
 import os
+import statistics
 import subprocess
 import sys
 import time
 
 PROGRAM, DATA = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 PROCESSORS = os.cpu_count() or 1
+ROUNDS = int(os.environ.get("KELVANE_BENCH_ROUNDS", "7"))
 ALGORITHMS = [("md5", "--md5"), ("sha1", "--sha1"), ("sha256", "--sha256"),
               ("sha384", "--sha384"), ("sha512", "--sha512"), ("ripemd160", "--ripemd160"),
               ("crc32", "--crc32")]
@@ -38,20 +41,34 @@ def files_of(folder):
     return sorted(names)
 
 
+def run_once(command, cwd):
+    """Wall time of one run, and its peak resident memory in KiB as GNU time
+    reports it: a child of this script would count its memory too."""
+    start = time.perf_counter()
+    done = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=cwd,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    elapsed = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit("failed: %s" % " ".join(command[:4]))
+    return elapsed, int(done.stderr.split()[-1])
+
+
+def measure_together(commands, cwd):
+    """Median wall time and highest peak memory of each command, over ROUNDS
+    rounds that run the commands in turn: on a shared machine a change of
+    load then falls on all of them alike instead of on one."""
+    times = [[] for _ in commands]
+    peaks = [0 for _ in commands]
+    for _ in range(ROUNDS):
+        for i, command in enumerate(commands):
+            elapsed, peak = run_once(command, cwd)
+            times[i].append(elapsed)
+            peaks[i] = max(peaks[i], peak)
+    return [(statistics.median(t), p) for t, p in zip(times, peaks)]
+
+
 def measure(command, cwd):
-    """Best wall time of three runs, and the peak resident memory in KiB, as
-    GNU time reports it: a child of this script would count its memory too."""
-    best, peak = None, 0
-    for _ in range(3):
-        start = time.perf_counter()
-        done = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=cwd,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        elapsed = time.perf_counter() - start
-        if done.returncode != 0:
-            sys.exit("failed: %s" % " ".join(command[:4]))
-        best = elapsed if best is None else min(best, elapsed)
-        peak = max(peak, int(done.stderr.split()[-1]))
-    return best, peak
+    return measure_together([command], cwd)[0]
 
 
 def warm(folder):
@@ -76,18 +93,16 @@ def main():
     for folder, label in ((small, "files-20000x4KiB"), (large, "files-64x16MiB")):
         warm(folder)
         names = files_of(folder)
-        theirs, _ = measure(["rhash", "--sha256"] + names, folder)
-        ours, _ = measure([PROGRAM] + names, folder)
-        ratio(label, ours, theirs, files_target)
-        scaling = []
-        for jobs in (1, 2, 4, 8):
-            scaling.append("-j %d %.3f s" % (jobs, measure([PROGRAM, "-j", str(jobs)] + names,
-                                                             folder)[0]))
-        print("scaling %s: %s" % (label, ", ".join(scaling)))
+        jobs = (1, 2, 4, 8)
+        results = measure_together([["rhash", "--sha256"] + names, [PROGRAM] + names] +
+                                   [[PROGRAM, "-j", str(j)] + names for j in jobs], folder)
+        ratio(label, results[1][0], results[0][0], files_target)
+        print("scaling %s: %s" % (label, ", ".join(
+            "-j %d %.3f s" % (j, r[0]) for j, r in zip(jobs, results[2:]))))
 
     warm(small)
-    theirs, _ = measure(["rhash", "-r", "--sha256", "."], small)
-    ours, _ = measure([PROGRAM, "--directory", ".", "--recursive"], small)
+    (theirs, _), (ours, _) = measure_together(
+        [["rhash", "-r", "--sha256", "."], [PROGRAM, "--directory", ".", "--recursive"]], small)
     ratio("directory-recursive-20000x4KiB", ours, theirs, 1.5)
 
     big = os.path.join(DATA, "1gib.bin")
@@ -95,9 +110,11 @@ def main():
         subprocess.run(["sh", "-c", "head -c 1073741824 /dev/urandom > '%s'" % big], check=True)
     subprocess.run(["cat", big], stdout=subprocess.DEVNULL)
     for algorithm, option in ALGORITHMS:
-        theirs, _ = measure(["rhash", option, big], DATA)
-        ours, _ = measure([PROGRAM, "-a", algorithm, big], DATA)
+        (theirs, _), (ours, _) = measure_together(
+            [["rhash", option, big], [PROGRAM, "-a", algorithm, big]], DATA)
         ratio("1GiB-" + algorithm, ours, theirs, 1.1)
+        print("rate 1GiB-%s: rhash %.0f MB/s, kelvane-sum %.0f MB/s (the digest alone: "
+              "digest_bench above)" % (algorithm, (1 << 30) / theirs / 1e6, (1 << 30) / ours / 1e6))
 
     print("== peak resident memory")
     trees = {}

@@ -8,14 +8,17 @@ namespace kelvane::cli {
 
 namespace {
 
-constexpr std::size_t BlockSize = 64 * 1024;
-// Bounds the memory of the read-ahead whatever the files' sizes.
-constexpr std::size_t BufferLimit = 4 * 1024 * 1024;
-// How far the finding of files runs ahead of the digest.
-constexpr std::size_t FileWindow = 256;
-// Files that a reader takes at once: handing over each small file on its own
-// would cost more in waking threads than in reading it.
-constexpr std::size_t Batch = 16;
+// A file up to this size is read with one call into a buffer of its own;
+// a larger one is read in blocks of this size as the digest takes them.
+constexpr std::size_t BlockSize = 128 * 1024;
+// Bounds the blocks waiting for the digest whatever the files' sizes.
+// A reader held back waits until half of it is free, so that it is woken
+// once per half of the buffer rather than once per block.
+constexpr std::size_t BufferLimit = 1024 * 1024;
+// Files that travel together from the finder to a reader and to the digest.
+constexpr std::size_t BatchSize = 16;
+// How many batches the finding of files runs ahead of the digest.
+constexpr std::size_t BatchWindow = 16;
 
 } // namespace
 
@@ -32,11 +35,26 @@ ReadAhead::~ReadAhead() {
         thread.join();
 }
 
+bool ReadAhead::isHead(const File& file) const {
+    const Batch& head = *batches.front();
+    return head.fed < head.count && &head.files[head.fed] == &file;
+}
+
 bool ReadAhead::mayBuffer(const File& file) const {
     // The file being fed may go on within a limit of its own whatever the
     // others hold, or the digest could wait for ever.
-    return bufferedBytes < BufferLimit ||
-           (files.front().get() == &file && file.buffered < BufferLimit);
+    return bufferedBytes < BufferLimit || (file.buffered < BufferLimit && isHead(file));
+}
+
+bool ReadAhead::hasRoom(const File& file) const {
+    return bufferedBytes <= BufferLimit / 2 || (file.buffered <= BufferLimit / 2 && isHead(file));
+}
+
+bool ReadAhead::headReady() const {
+    const Batch& head = *batches.front();
+    if (head.fed < head.published)
+        return true;
+    return head.fed < head.count && !head.files[head.fed].blocks.empty();
 }
 
 // Whole blocks are kept for reuse; the short ones of small files are as
@@ -50,7 +68,7 @@ std::vector<char> ReadAhead::freeBlock(std::size_t size) {
 }
 
 void ReadAhead::recycle(std::vector<char>&& block) {
-    if (block.capacity() == BlockSize && spare.size() < BufferLimit / BlockSize) {
+    if (block.capacity() == BlockSize && spare.size() < 2 * BufferLimit / BlockSize) {
         block.resize(BlockSize);
         spare.push_back(std::move(block));
     }
@@ -62,26 +80,54 @@ void ReadAhead::wakeAll() {
     dataAdded.notify_all();
 }
 
+std::unique_ptr<ReadAhead::Batch> ReadAhead::emptyBatch() {
+    std::unique_ptr<Batch> batch;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!spareBatches.empty()) {
+            batch = std::move(spareBatches.back());
+            spareBatches.pop_back();
+        }
+    }
+    if (!batch) {
+        batch = std::make_unique<Batch>();
+        batch->files.resize(BatchSize);
+    }
+    batch->count = batch->fed = batch->published = 0;
+    return batch;
+}
+
+// Hands a batch to the readers, once the window has room for it.
+void ReadAhead::send(std::unique_ptr<Batch>& batch) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (batches.size() >= BatchWindow) {
+        // Woken again only when half the window is free, not at every batch.
+        finderWaiting = true;
+        roomMade.wait(lock, [&] { return stopping || batches.size() <= BatchWindow / 2; });
+        finderWaiting = false;
+    }
+    if (stopping)
+        return;
+    unclaimed.push_back(batch.get());
+    batches.push_back(std::move(batch));
+    lock.unlock();
+    fileAdded.notify_one();
+}
+
 void ReadAhead::find(const Source& source) {
-    const walk::Outcome outcome = source([this](const std::string& path) -> walk::Outcome {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (files.size() >= FileWindow) {
-            fileAdded.notify_all(); // the readers have a full window to take
-            // Woken again only when half the window is free, not at every file.
-            finderWaiting = true;
-            roomMade.wait(lock, [&] { return stopping || files.size() <= FileWindow / 2; });
-            finderWaiting = false;
-        }
-        if (stopping)
+    std::unique_ptr<Batch> batch = emptyBatch();
+    walk::Outcome outcome = source([&](const std::string& path) -> walk::Outcome {
+        batch->files[batch->count++].path = path;
+        if (batch->count < BatchSize)
+            return {};
+        send(batch);
+        if (batch) // kept: the digest stopped
             return {walk::Failure::Stopped, path, 0};
-        files.push_back(std::make_unique<File>());
-        files.back()->path = path;
-        if (++unclaimed >= Batch) {
-            lock.unlock();
-            fileAdded.notify_one();
-        }
+        batch = emptyBatch();
         return {};
     });
+    if (batch->count > 0)
+        send(batch);
     {
         const std::lock_guard<std::mutex> lock(mutex);
         sourceDone = true;
@@ -93,89 +139,92 @@ void ReadAhead::find(const Source& source) {
 void ReadAhead::read() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        fileAdded.wait(lock, [&] {
-            return stopping || unclaimed >= Batch || sourceDone ||
-                   (unclaimed > 0 && files.size() >= FileWindow);
-        });
-        if (stopping || unclaimed == 0)
+        fileAdded.wait(lock, [&] { return stopping || !unclaimed.empty() || sourceDone; });
+        if (stopping || unclaimed.empty())
             return;
-        std::vector<File*> batch;
-        for (const auto& file : files) {
-            if (!file->claimed && batch.size() < Batch) {
-                file->claimed = true;
-                batch.push_back(file.get());
-            }
-        }
-        unclaimed -= batch.size();
-        for (File* file : batch) {
-            file->outcome = readOne(*file, lock);
-            file->finished = true;
-        }
-        // Once per batch: the digest then feeds all its small files at one go.
-        dataAdded.notify_one();
+        Batch& batch = *unclaimed.front();
+        unclaimed.pop_front();
+        lock.unlock();
+        readBatch(batch, lock);
     }
 }
 
-// A file of at most one block is read whole without the lock, which is
-// taken once to hand it over; returns with the lock held.
-walk::Outcome ReadAhead::readSmall(File& file, walk::SystemFile& opened,
-                                   std::unique_lock<std::mutex>& lock) {
-    std::vector<char> block(static_cast<std::size_t>(opened.size()));
-    std::size_t done = 0;
-    while (done < block.size()) {
-        std::size_t got = 0;
-        const int error = opened.read(block.data() + done, block.size() - done, got);
-        if (error || got == 0) {
-            lock.lock();
-            return error ? walk::Outcome{walk::Failure::CannotRead, file.path, error}
-                         : walk::Outcome{walk::Failure::EndedEarly, file.path, 0};
+// Lets the digest take the batch's files up to upTo; called with the lock held.
+void ReadAhead::publish(Batch& batch, std::size_t upTo) {
+    for (std::size_t i = batch.published; i < upTo; ++i)
+        batch.files[i].finished = true;
+    batch.published = upTo;
+    dataAdded.notify_one();
+}
+
+// Called without the lock, returns with it held. Small files are read
+// without the lock and handed over together; a large file or a pipe is
+// handed over block by block as it is read.
+void ReadAhead::readBatch(Batch& batch, std::unique_lock<std::mutex>& lock) {
+    for (std::size_t i = 0; i < batch.count; ++i) {
+        File& file = batch.files[i];
+        walk::SystemFile opened;
+        if (const int error = opened.open(file.path)) {
+            file.outcome = {walk::Failure::CannotOpen, file.path, error};
+            continue;
         }
-        done += got;
+        if (opened.isRegular() && opened.size() <= BlockSize) {
+            file.outcome = readWhole(file, opened);
+            continue;
+        }
+        // Named by the user, a pipe is read to its end; met in a folder, never.
+        const bool untilEnd = !opened.isRegular();
+        if (untilEnd && !namedFiles) {
+            file.outcome = {walk::Failure::NotAFile, file.path, 0};
+            continue;
+        }
+        lock.lock();
+        publish(batch, i);
+        file.outcome = stream(file, opened, untilEnd, lock);
+        if (stopping)
+            return;
+        publish(batch, i + 1);
+        lock.unlock();
     }
     lock.lock();
-    if (!block.empty()) {
-        bufferedBytes += block.size();
-        file.buffered += block.size();
-        file.blocks.push_back(std::move(block));
+    publish(batch, batch.count);
+}
+
+walk::Outcome ReadAhead::readWhole(File& file, walk::SystemFile& opened) {
+    file.whole.resize(static_cast<std::size_t>(opened.size()));
+    std::size_t done = 0;
+    while (done < file.whole.size()) {
+        std::size_t got = 0;
+        const int error = opened.read(file.whole.data() + done, file.whole.size() - done, got);
+        if (error)
+            return {walk::Failure::CannotRead, file.path, error};
+        if (got == 0)
+            return {walk::Failure::EndedEarly, file.path, 0};
+        done += got;
     }
     return {};
 }
 
 // Called and returning with the lock held; reads without it.
-walk::Outcome ReadAhead::readOne(File& file, std::unique_lock<std::mutex>& lock) {
-    const std::string path = file.path;
-    lock.unlock();
-    walk::SystemFile opened;
-    const int error = opened.open(path);
-    if (!error && opened.isRegular() && opened.size() <= BlockSize)
-        return readSmall(file, opened, lock);
-    lock.lock();
-    if (error)
-        return {walk::Failure::CannotOpen, path, error};
-    // Named by the user, a pipe is read to its end; met in a folder, never.
-    const bool untilEnd = !opened.isRegular();
-    if (untilEnd && !namedFiles)
-        return {walk::Failure::NotAFile, path, 0};
+walk::Outcome ReadAhead::stream(File& file, walk::SystemFile& opened, bool untilEnd,
+                                std::unique_lock<std::mutex>& lock) {
+    const std::string& path = file.path;
     std::uint64_t left = untilEnd ? UINT64_MAX : opened.size();
     while (left > 0) {
         if (!mayBuffer(file)) {
-            dataAdded.notify_one(); // what this batch has read so far frees the room
+            dataAdded.notify_one(); // what is buffered frees the room once fed
             ++readersWaiting;
-            roomMade.wait(lock, [&] { return stopping || mayBuffer(file); });
+            roomMade.wait(lock, [&] { return stopping || hasRoom(file); });
             --readersWaiting;
         }
         if (stopping)
             return {walk::Failure::Stopped, path, 0};
         std::vector<char> block =
             freeBlock(left < BlockSize ? static_cast<std::size_t>(left) : BlockSize);
-        bufferedBytes += block.size();
-        file.buffered += block.size();
         lock.unlock();
         std::size_t got = 0;
         const int readError = opened.read(block.data(), block.size(), got);
         lock.lock();
-        bufferedBytes -= block.size() - got;
-        file.buffered -= block.size() - got;
         if (readError || got == 0) {
             recycle(std::move(block));
             if (!readError && untilEnd)
@@ -185,9 +234,10 @@ walk::Outcome ReadAhead::readOne(File& file, std::unique_lock<std::mutex>& lock)
         }
         block.resize(got);
         left -= got;
+        bufferedBytes += got;
+        file.buffered += got;
         file.blocks.push_back(std::move(block));
-        // A large file is fed as it is read.
-        if (got == BlockSize && files.front().get() == &file)
+        if (isHead(file))
             dataAdded.notify_one();
     }
     return {};
@@ -197,35 +247,68 @@ walk::Outcome ReadAhead::run(const Source& source, DigestSet& digests) {
     threads.emplace_back([this, &source] { find(source); });
     for (unsigned i = 0; i < readerCount; ++i)
         threads.emplace_back([this] { read(); });
+    std::vector<std::vector<char>> taken;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        dataAdded.wait(lock, [&] {
-            return (!files.empty() &&
-                    (!files.front()->blocks.empty() || files.front()->finished)) ||
-                   (files.empty() && sourceDone);
-        });
-        if (files.empty())
+        dataAdded.wait(lock, [&] { return batches.empty() ? sourceDone : headReady(); });
+        if (batches.empty())
             return sourceOutcome;
-        File& head = *files.front();
-        if (!head.blocks.empty()) {
-            std::vector<char> block = std::move(head.blocks.front());
-            head.blocks.pop_front();
-            lock.unlock();
-            digests.update(block.data(), block.size());
-            counters.bytes += block.size();
-            lock.lock();
-            bufferedBytes -= block.size();
-            head.buffered -= block.size();
-            recycle(std::move(block));
+        // Everything ready at the head is taken at one go and fed without
+        // the lock: the files handed over, and the blocks of the one being read.
+        Batch& head = *batches.front();
+        const std::size_t first = head.fed;
+        const std::size_t end = head.published;
+        File* reading = end < head.count ? &head.files[end] : nullptr;
+        if (end == first && reading) {
+            for (std::vector<char>& block : reading->blocks)
+                taken.push_back(std::move(block));
+            reading->blocks.clear();
+            bufferedBytes -= reading->buffered;
+            reading->buffered = 0;
             if (readersWaiting > 0)
                 roomMade.notify_all();
-            continue;
         }
-        if (!head.outcome.ok())
-            return head.outcome;
-        ++counters.files;
-        files.pop_front();
-        if (readersWaiting > 0 || (finderWaiting && files.size() <= FileWindow / 2))
+        lock.unlock();
+        std::uint64_t bytes = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            File& file = head.files[i];
+            if (!file.outcome.ok())
+                return file.outcome;
+            digests.update(file.whole.data(), file.whole.size());
+            bytes += file.whole.size();
+            for (const std::vector<char>& block : file.blocks) {
+                digests.update(block.data(), block.size());
+                bytes += block.size();
+            }
+        }
+        for (const std::vector<char>& block : taken) {
+            digests.update(block.data(), block.size());
+            bytes += block.size();
+        }
+        counters.bytes += bytes;
+        counters.files += end - first;
+        lock.lock();
+        for (std::vector<char>& block : taken)
+            recycle(std::move(block));
+        taken.clear();
+        for (std::size_t i = first; i < end; ++i) {
+            File& file = head.files[i];
+            bufferedBytes -= file.buffered;
+            file.buffered = 0;
+            for (std::vector<char>& block : file.blocks)
+                recycle(std::move(block));
+            file.blocks.clear();
+            file.finished = false;
+            file.outcome = {};
+        }
+        head.fed = end;
+        if (head.fed == head.count && head.published == head.count) {
+            spareBatches.push_back(std::move(batches.front()));
+            batches.pop_front();
+            if (finderWaiting && batches.size() <= BatchWindow / 2)
+                roomMade.notify_all();
+        }
+        if (readersWaiting > 0)
             roomMade.notify_all();
     }
 }

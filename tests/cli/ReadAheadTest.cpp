@@ -56,8 +56,8 @@ protected:
 // Sizes around the block and the buffer limits, in an order that lets
 // later small files finish before earlier large ones.
 TEST_F(ReadAheadFiles, FeedsInTheSourcesOrder) {
-    const std::size_t sizes[] = {0,       1,    65535, 65536,  65537, 3 << 20, 17,
-                                 5 << 20, 4096, 0,     131072, 1,     9 << 20};
+    const std::size_t sizes[] = {0,    1, 65535,  65536, 65537,   3 << 20, 17,     5 << 20,
+                                 4096, 0, 131072, 1,     9 << 20, 131071,  131073, (1 << 20) + 1};
     for (unsigned readers : {1u, 2u, 4u}) {
         std::string all;
         std::vector<std::string> paths;
@@ -90,6 +90,21 @@ TEST_F(ReadAheadFiles, StopsAtTheFirstFailureInOrder) {
     EXPECT_EQ(outcome.failure, walk::Failure::CannotOpen);
     EXPECT_EQ(outcome.path, root + "/missing");
     EXPECT_EQ(digests.finish().front(), digestOf(before));
+}
+
+// The finder is far ahead, waiting for room, when the digest stops.
+TEST_F(ReadAheadFiles, AFailureStopsTheFinderAheadOfIt) {
+    std::string all;
+    const std::string small = file("a", 10, all);
+    std::vector<std::string> paths = {root + "/missing"};
+    paths.insert(paths.end(), 5000, small);
+    for (unsigned readers : {1u, 2u}) {
+        DigestSet digests({findTag("SHA256")});
+        Counters counters;
+        const walk::Outcome outcome = feed(paths, readers, digests, counters);
+        EXPECT_EQ(outcome.failure, walk::Failure::CannotOpen) << readers;
+        EXPECT_EQ(counters.files, 0u) << readers;
+    }
 }
 
 TEST_F(ReadAheadFiles, ASourceFailureComesAfterItsFiles) {
