@@ -98,11 +98,7 @@ void setClipboardAnsi(const std::string& text) {
 class CompareFieldRandomInput : public MainDialogFixture {
 protected:
     HWND field() const { return item(IDC_COMPARE_FIELD); }
-    std::wstring fieldText() const {
-        wchar_t buffer[1024];
-        const int length = GetWindowTextW(field(), buffer, 1024);
-        return std::wstring(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
-    }
+    std::wstring fieldText() const { return unicodeText(IDC_COMPARE_FIELD); }
     std::size_t limit() const {
         return static_cast<std::size_t>(SendMessageW(field(), EM_GETLIMITTEXT, 0, 0));
     }

@@ -52,11 +52,7 @@ TEST(CheckHexText, JudgesAlphabetAndLength) {
 class HexEditTest : public MainDialogFixture {
 protected:
     HWND field() const { return item(IDC_COMPARE_FIELD); }
-    std::wstring fieldText() const {
-        wchar_t buffer[512];
-        const int length = GetWindowTextW(field(), buffer, 512);
-        return std::wstring(buffer, length);
-    }
+    std::wstring fieldText() const { return unicodeText(IDC_COMPARE_FIELD); }
     void setField(const std::string& text) { SetWindowTextA(field(), text.c_str()); }
 };
 

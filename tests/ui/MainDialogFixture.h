@@ -23,6 +23,8 @@ protected:
 
     HWND item(int id) const { return GetDlgItem(dialog, id); }
     std::string text(int id) const;
+    // A control's whole text as its Unicode form holds it.
+    std::wstring unicodeText(int id) const;
     bool enabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
     bool checked(int id) const { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
     // A command as a click, a menu item or an accelerator sends it.
