@@ -71,17 +71,20 @@ walk::Outcome Reader::hashNamedFile(const std::string& name, DigestSet& digests)
     return readOpened(file, name, !file.isRegular(), digests);
 }
 
+walk::Outcome Reader::hashWalkedFile(const std::string& path, DigestSet& digests) {
+    walk::SystemFile file;
+    if (const int error = file.open(path))
+        return {walk::Failure::CannotOpen, path, error};
+    if (!file.isRegular())
+        return {walk::Failure::NotAFile, path, 0};
+    return readOpened(file, path, false, digests);
+}
+
 walk::Outcome Reader::hashFolder(const std::string& root, bool recursive, DigestSet& digests) {
     walk::SystemListing listing;
-    return walk::walkDirectory(listing, root, recursive,
-                               [&](const std::string& path, std::uint64_t) -> walk::Outcome {
-                                   walk::SystemFile file;
-                                   if (const int error = file.open(path))
-                                       return {walk::Failure::CannotOpen, path, error};
-                                   if (!file.isRegular())
-                                       return {walk::Failure::NotAFile, path, 0};
-                                   return readOpened(file, path, false, digests);
-                               });
+    return walk::walkDirectory(
+        listing, root, recursive,
+        [&](const std::string& path, std::uint64_t) { return hashWalkedFile(path, digests); });
 }
 
 std::string describe(const walk::Outcome& outcome) {

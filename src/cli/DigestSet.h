@@ -39,6 +39,9 @@ public:
     // a regular file over its size at opening, anything else (a pipe, a
     // FIFO) to its end.
     walk::Outcome hashNamedFile(const std::string& name, DigestSet& digests);
+    // The bytes of a file met in a walk, over its size at opening; anything
+    // but a regular file fails unread.
+    walk::Outcome hashWalkedFile(const std::string& path, DigestSet& digests);
     // The folder digest: every file of the walk, one after another.
     walk::Outcome hashFolder(const std::string& root, bool recursive, DigestSet& digests);
 

@@ -17,6 +17,9 @@ Several at once (-a md5,sha256) are computed in one read, one line each.
 A folder digest is the digest of its files' bytes, one after another, in
 descending byte order of their names within each folder, sub-folders walked
 in their place; names do not enter it (see docs/folder-digest.md).
+-r DIR... lists each of DIR's files in that order, one line each, its name
+DIR/NAME with '/' on every system: the listing shows which file changed a
+folder digest. Write it outside the tree, or it lists itself.
 
 --check reads the lines of coreutils' sha*sum and md5sum (with or without
 --tag, text or binary), rhash (default and --bsd) and kelvane-sum. The
@@ -36,6 +39,9 @@ public:
                "       " +
                name +
                " [-a ALGORITHM] --directory DIR [--recursive]\n"
+               "       " +
+               name +
+               " [OPTION]... -r DIR|FILE...\n"
                "       " +
                name +
                " [-a ALGORITHM] --string TEXT\n"
@@ -58,8 +64,8 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
         app.add_option("--string", options.text, "Hash TEXT's UTF-8 bytes")->type_name("TEXT");
     auto* directory = app.add_option("--directory", options.directory, "One digest of DIR's files")
                           ->type_name("DIR");
-    app.add_flag("-r,--recursive", options.recursive, "With --directory: sub-folders too")
-        ->needs(directory);
+    auto* recursive = app.add_flag("-r,--recursive", options.recursive,
+                                   "With --directory: sub-folders too; else list DIR's files");
     auto* check = app.add_flag("-c,--check", options.check, "Verify the sums in the FILEs");
     app.add_flag("--quiet", options.quiet, "With --check: no line for a file that is OK")
         ->needs(check);
@@ -79,7 +85,8 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
     auto* noProgress = app.add_flag("--no-progress", "No progress line on a terminal");
     app.set_version_flag("--version", "kelvane-sum 2.1.0");
 
-    text->excludes(directory)->excludes(check);
+    text->excludes(directory)->excludes(check)->excludes(recursive);
+    recursive->excludes(check);
     directory->excludes(check);
     tag->excludes(check);
     compare->excludes(check);
@@ -88,6 +95,9 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
         options.stringGiven = text->count() > 0;
         options.directoryGiven = directory->count() > 0;
         options.compareGiven = compare->count() > 0;
+        options.listing = options.recursive && !options.directoryGiven;
+        if (options.listing && options.files.empty())
+            throw CLI::ValidationError("--recursive", "needs a DIR or FILE, or --directory");
         if ((options.stringGiven || options.directoryGiven) && !options.files.empty())
             throw CLI::ValidationError("FILE", "not with --string or --directory");
     });
@@ -98,7 +108,7 @@ void checkCompare(const Options& options) {
     const std::size_t inputs = options.stringGiven || options.directoryGiven
                                    ? 1
                                    : std::max<std::size_t>(1, options.files.size());
-    if (options.compareGiven && (inputs != 1 || options.algorithms.size() > 1))
+    if (options.compareGiven && (inputs != 1 || options.algorithms.size() > 1 || options.listing))
         throw CLI::ValidationError("--compare", "needs one input and one algorithm");
 }
 

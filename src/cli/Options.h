@@ -24,6 +24,7 @@ struct Options {
     bool directoryGiven = false;
     std::string directory;
     bool recursive = false;
+    bool listing = false; // -r without --directory: every file of each DIR
     bool check = false;
     bool quiet = false;
     bool status = false;

@@ -6,10 +6,12 @@
 #include "ReadAhead.h"
 #include "SumsFormat.h"
 #include "SystemListing.h"
+#include "TreeListing.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -203,6 +205,25 @@ int runFiles(const Options& options) {
     return code;
 }
 
+// Every file of each DIR and each FILE as itself, one line each in listing
+// order; a file that fails is reported in its place and the listing goes on.
+int runListing(const Options& options) {
+    const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
+    Counters counters;
+    const ProgressLine line(showProgress(options), counters, 0);
+    TreeListing listing(chosen, threadsFor(options, SIZE_MAX), counters);
+    int code = ExitOk;
+    listing.run(options.files, [&](const ListedFile& file) {
+        if (!file.outcome.ok()) {
+            complain(file.outcome);
+            code = ExitTrouble;
+            return;
+        }
+        code = std::max(code, report(options, chosen, file.hex, file.name, ""));
+    });
+    return code;
+}
+
 } // namespace
 
 std::string sumLine(const std::string& tag, const std::string& hex, const std::string& name,
@@ -228,6 +249,8 @@ int run(const Options& options) {
         return runCheck(options);
     if (options.stringGiven)
         return runString(options);
+    if (options.listing)
+        return runListing(options);
     if (options.directoryGiven)
         return runDirectory(options);
     return runFiles(options);

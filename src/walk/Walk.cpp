@@ -77,13 +77,16 @@ private:
 
 class Walker {
 public:
-    Walker(Listing& listing, bool recursive, const FileVisitor& visitor)
-        : listing(listing), recursive(recursive), visitor(visitor), wayDown(listing) {}
+    Walker(Listing& listing, bool recursive, const FileVisitor& visitor,
+           const FailureHandler& onFailure)
+        : listing(listing), recursive(recursive), visitor(visitor), onFailure(onFailure),
+          wayDown(listing) {}
 
+    // A failure already handled inside comes back as success.
     Outcome walk(const std::string& directory) {
         std::vector<Entry> entries;
         if (const int error = listing.list(directory, entries))
-            return {Failure::CannotList, directory, error};
+            return handled({Failure::CannotList, directory, error});
         orderForWalk(entries);
         wayDown.enter(directory);
         for (const Entry& entry : entries) {
@@ -94,8 +97,8 @@ public:
             switch (stepFor(entry.kind, recursive, leadsBack)) {
             case Step::Skip: break;
             case Step::Descend: outcome = walk(path); break;
-            case Step::Read: outcome = visitor(path, entry.size); break;
-            case Step::Fail: outcome = {failureOf(entry.kind), path, 0}; break;
+            case Step::Read: outcome = handled(visitor(path, entry.size)); break;
+            case Step::Fail: outcome = handled({failureOf(entry.kind), path, 0}); break;
             }
             if (!outcome.ok())
                 return outcome;
@@ -105,19 +108,27 @@ public:
     }
 
 private:
+    Outcome handled(const Outcome& outcome) {
+        if (outcome.ok() || outcome.failure == Failure::Stopped || !onFailure ||
+            !onFailure(outcome))
+            return outcome;
+        return {};
+    }
+
     Listing& listing;
     const bool recursive;
     const FileVisitor& visitor;
+    const FailureHandler& onFailure;
     WayDown wayDown;
 };
 
 } // namespace
 
 Outcome walkDirectory(Listing& listing, const std::string& root, bool recursive,
-                      const FileVisitor& visitor) {
+                      const FileVisitor& visitor, const FailureHandler& onFailure) {
     if (!listing.isDirectory(root))
         return {Failure::NotADirectory, root, 0};
-    return Walker(listing, recursive, visitor).walk(root);
+    return Walker(listing, recursive, visitor, onFailure).walk(root);
 }
 
 } // namespace kelvane::walk

@@ -90,13 +90,18 @@ Failure failureOf(EntryKind kind);
 // Called with each file in feed order; anything but success ends the walk
 // with that outcome.
 using FileVisitor = std::function<Outcome(const std::string& path, std::uint64_t listedSize)>;
+// Called with each failure of an entry, of a visit or of a directory's
+// listing (the start's included): true goes on with the next entry, false
+// ends the walk with that outcome. A visit that stops the walk (Stopped)
+// ends it whatever the handler says.
+using FailureHandler = std::function<bool(const Outcome& failure)>;
 
 // Visits every file of root (and of its sub-directories when recursive) in
 // feed order, one directory listed at a time. A link to a directory is
 // followed unless it leads to a directory on the way down; a link to a file
-// is read as the file.
+// is read as the file. Without onFailure, the first failure ends the walk.
 Outcome walkDirectory(Listing& listing, const std::string& root, bool recursive,
-                      const FileVisitor& visitor);
+                      const FileVisitor& visitor, const FailureHandler& onFailure = nullptr);
 
 // Reads an opened file for the digest: over its size at opening (untilEnd
 // false), or to its end (a pipe or standard input). File offers

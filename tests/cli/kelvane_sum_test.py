@@ -161,7 +161,9 @@ class Usage(unittest.TestCase):
     def test_exit_codes(self):
         cases = [
             (["--help"], 0), (["--version"], 0), (["--bogus"], 2), (["-a", "blake2b", "x"], 2),
-            (["--quiet", "x"], 2), (["--string", "a", "file"], 2), (["--recursive", "x"], 2),
+            (["--quiet", "x"], 2), (["--string", "a", "file"], 2), (["--recursive"], 2),
+            (["-r", "-c", "sums"], 2), (["-r", "--string", "a"], 2),
+            (["-r", "--compare", "00", "."], 2),
             (["--string", "a", "--directory", "."], 2), (["-j", "0", "x"], 2),
             (["--compare", "00", "a", "b"], 2), (["-a", "md5,sha1", "--string", "a",
                                                   "--compare", "00"], 2),

@@ -197,6 +197,60 @@ TEST(WalkDirectory, FailuresNameTheirPath) {
     }
 }
 
+TEST(WalkDirectory, AFailureHandlerThatGoesOnSeesEachFailureOnceInPlace) {
+    FakeListing tree;
+    tree.directories["r"] = {{"z", EntryKind::File, 0},      {"y", EntryKind::DanglingLink, 0},
+                             {"x", EntryKind::Directory, 0}, {"w", EntryKind::Special, 0},
+                             {"v", EntryKind::Directory, 0}, {"a", EntryKind::File, 0}};
+    tree.directories["r/v"] = {{"u", EntryKind::File, 0}, {"t", EntryKind::File, 0}};
+    tree.unlistable["r/x"] = 13;
+    std::vector<std::string> seen;
+    const Outcome outcome = walkDirectory(
+        tree, "r", true,
+        [&](const std::string& path, std::uint64_t) {
+            seen.push_back(path);
+            return path == "r/v/u" ? Outcome{Failure::CannotOpen, path, 2} : Outcome{};
+        },
+        [&](const Outcome& failure) {
+            seen.push_back("failed " + failure.path + " " +
+                           std::to_string(static_cast<int>(failure.failure)));
+            return true;
+        });
+    EXPECT_TRUE(outcome.ok());
+    const auto failed = [](const char* path, Failure failure) {
+        return std::string("failed ") + path + " " + std::to_string(static_cast<int>(failure));
+    };
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "r/z", failed("r/y", Failure::DanglingLink),
+                        failed("r/x", Failure::CannotList), failed("r/w", Failure::NotAFile),
+                        "r/v/u", failed("r/v/u", Failure::CannotOpen), "r/v/t", "r/a"}));
+}
+
+TEST(WalkDirectory, AFailureHandlerThatStopsOrAStoppedVisitEndsTheWalk) {
+    for (const bool goOn : {false, true}) {
+        FakeListing tree = nestedTree();
+        std::vector<std::string> paths;
+        int handled = 0;
+        const Outcome outcome = walkDirectory(
+            tree, "d", true,
+            [&](const std::string& path, std::uint64_t) {
+                paths.push_back(path);
+                if (paths.size() < 2)
+                    return Outcome{};
+                return goOn ? Outcome{Failure::Stopped, path, 0}
+                            : Outcome{Failure::CannotRead, path, 5};
+            },
+            [&](const Outcome&) {
+                ++handled;
+                return goOn;
+            });
+        EXPECT_EQ(outcome.failure, goOn ? Failure::Stopped : Failure::CannotRead) << goOn;
+        EXPECT_EQ(outcome.path, "d/sub/y.bin") << goOn;
+        EXPECT_EQ(handled, goOn ? 0 : 1) << goOn;
+        EXPECT_EQ(paths.size(), 2u) << goOn;
+    }
+}
+
 TEST(WalkDirectory, AnUnwalkedSubDirectoryIsNeverListed) {
     FakeListing tree;
     tree.directories["r"] = {{"m", EntryKind::Directory, 0}, {"a", EntryKind::File, 0}};

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""kelvane-sum -r as a process: every file of seeded trees listed once, in the
+folder digest's order, with the digests that this test computes with hashlib;
+the listing checked again by kelvane-sum and sha256sum after the tree changed.
+
+  tree_listing_test.py PROGRAM [--runner COMMAND...] [--native KELVANE_SUM]
+
+Under Wine (PROGRAM ends in .exe), --native names the Linux build, which then
+checks a listing that the Windows build made. KELVANE_TREE_SEEDS sets the
+number of seeded trees (3 unless told).
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import kelvane_sum_test as common
+from kelvane_sum_test import ALGORITHMS, TAGS, WINDOWS, digest_of, feed_order, read, run, write
+
+NATIVE = None
+SEEDS = int(os.environ.get("KELVANE_TREE_SEEDS", "3"))
+# Sizes on both sides of the limits that reading and hashing turn on.
+SIZES = [0, 1, 4095, 4096, 4097, (128 << 10) - 1, 128 << 10, (128 << 10) + 1, (1 << 20) - 1,
+         1 << 20, (1 << 20) + 1, 3 << 20]
+# Letters that both systems hold in a name; a name never ends in a blank or a dot.
+LETTERS = "abcXYZ019 ._-\u00e9\u00fc\u4e2d\u00c5"
+
+
+def random_name(rng):
+    name = "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 8)))
+    return name.rstrip(" .") or "n"
+
+
+def seeded_tree(root, seed):
+    """A nested tree of files of mixed sizes; returns its relative file paths."""
+    rng = random.Random(seed)
+    folders, files = [""], []
+    for _ in range(rng.randint(3, 6)):
+        folder = os.path.join(rng.choice(folders), random_name(rng))
+        os.makedirs(os.path.join(root, folder), exist_ok=True)
+        folders.append(folder)
+    for _ in range(rng.randint(25, 40)):
+        name = os.path.join(rng.choice(folders), random_name(rng))
+        if os.path.exists(os.path.join(root, name)):
+            continue
+        size = rng.choice(SIZES) if rng.random() < 0.3 else rng.randint(0, 9000)
+        write(root, name, rng.randbytes(size))
+        files.append(name)
+    if not WINDOWS:  # names that Windows cannot hold, written escaped
+        for name in ("back\\slash", "line\nfeed %d" % seed):
+            name = os.path.join(rng.choice(folders), name)
+            write(root, name, b"escaped")
+            files.append(name)
+    return files
+
+
+def listed(top, start, name=None):
+    """The files of start in walk order, as (name listed, bytes)."""
+    shown = start if name is None else name
+    base = os.fsencode(os.path.join(top, start))
+    for path in feed_order(base, True):
+        below = os.path.relpath(path, base).decode("utf-8", "surrogateescape")
+        yield shown.rstrip("/") + "/" + below.replace(os.sep, "/"), read(path)
+
+
+def escaped(name):
+    """As sha256sum writes a name: a backslash, a line feed or a carriage
+    return escaped, and the line then starts with a backslash."""
+    if not any(c in name for c in "\\\n\r"):
+        return "", name
+    return "\\", name.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+
+
+def expected_lines(entries, algorithms=("sha256",), tag=False):
+    lines = ""
+    for name, data in entries:
+        start, shown = escaped(name)
+        for algorithm in algorithms:
+            hex = digest_of(algorithm, data)
+            if tag or len(algorithms) > 1:
+                lines += "%s%s (%s) = %s\n" % (start, TAGS[algorithm], shown, hex)
+            else:
+                lines += "%s%s  %s\n" % (start, hex, shown)
+    return lines
+
+
+def verdicts(out):
+    """The lines of a check that are not OK."""
+    return sorted(line for line in out.splitlines() if not line.endswith(": OK"))
+
+
+class Tree(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="kelvane-tree-")
+        self.addCleanup(shutil.rmtree, self.root)
+
+    def listing(self, *arguments):
+        code, out, err = run(*arguments, cwd=self.root)
+        self.assertEqual((code, err), (0, ""), arguments)
+        return out
+
+    def save(self, name, text):
+        """A listing written beside the tree, never into it."""
+        write(self.root, name, text.encode("utf-8", "surrogateescape"))
+        return name
+
+
+class SeededTrees(Tree):
+    def test_every_file_once_in_walk_order(self):
+        for seed in range(SEEDS):
+            with self.subTest(seed=seed):
+                start = "t%d" % seed
+                seeded_tree(os.path.join(self.root, start), seed)
+                entries = list(listed(self.root, start))
+                self.assertEqual(len(entries), len(set(n for n, _ in entries)))
+                expected = expected_lines(entries)
+                self.assertEqual(self.listing("-r", start), expected)
+                self.assertEqual(self.listing("-r", "-j", "1", start + "/"), expected)
+
+    def test_the_listing_checks_and_names_what_changed(self):
+        files = seeded_tree(os.path.join(self.root, "t"), 100)
+        sums = self.save("t.sums", self.listing("-r", "t"))
+        code, out, err = run("-c", sums, cwd=self.root)
+        self.assertEqual((code, err, verdicts(out)), (0, "", []))
+        self.assertEqual(out.count(": OK\n"), len(files))
+        done = subprocess.run(["sha256sum", "-c", "--quiet", sums], cwd=self.root)
+        self.assertEqual(done.returncode, 0)
+
+        changed, removed = sorted(f for f in files if "\\" not in f and "\n" not in f)[:2]
+        with open(os.path.join(self.root, "t", changed), "ab") as f:
+            f.write(b"!")
+        os.remove(os.path.join(self.root, "t", removed))
+        write(self.root, "t/added \u00e9", b"new")
+        code, out, _ = run("-c", sums, cwd=self.root)
+        shown = lambda name: "t/" + name.replace(os.sep, "/")
+        self.assertEqual((code, verdicts(out)),
+                         (2, sorted([shown(changed) + ": FAILED",
+                                     shown(removed) + ": FAILED open or read"])))
+
+    @unittest.skipUnless(WINDOWS, "the Windows build makes the listing")
+    def test_a_listing_made_on_windows_checks_on_linux(self):
+        if not NATIVE or not os.path.exists(NATIVE):
+            self.skipTest("no Linux build at %s: build the native preset first" % NATIVE)
+        files = seeded_tree(os.path.join(self.root, "t"), 300)
+        sums = self.save("t.sums", self.listing("-r", "-a", "md5,sha256,crc32", "t"))
+        done = subprocess.run([NATIVE, "-c", sums], cwd=self.root, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout.count(b": OK\n"), 3 * len(files))
+
+    def test_several_algorithms_tagged_each_equal_to_its_single_run(self):
+        seeded_tree(os.path.join(self.root, "t"), 200)
+        write(self.root, "t/large", random.Random(1).randbytes((5 << 20) + 3))
+        entries = list(listed(self.root, "t"))
+        together = self.listing("-r", "--tag", "-a", ",".join(ALGORITHMS), "t")
+        self.assertEqual(together, expected_lines(entries, ALGORITHMS, tag=True))
+        for algorithm in ALGORITHMS:
+            single = self.listing("-r", "--tag", "-a", algorithm, "t")
+            self.assertEqual(single, "".join(line + "\n" for line in together.splitlines()
+                                             if line.lstrip("\\").startswith(TAGS[algorithm] + " (")),
+                             algorithm)
+
+
+class Operands(Tree):
+    def setUp(self):
+        super().setUp()
+        write(self.root, "t/z", b"z")
+        write(self.root, "t/sub/m", b"m")
+        write(self.root, "t/a b", b"ab")
+        write(self.root, "outside", b"outside")
+        write(self.root, "f", b"file")
+
+    def test_files_and_folders_mixed_in_argument_order(self):
+        entries = [("f", b"file")] + list(listed(self.root, "t")) + \
+            [("outside", b"outside")] + list(listed(self.root, "./t/sub", "./t/sub"))
+        self.assertEqual(self.listing("-r", "f", "t", "outside", "./t/sub"),
+                         expected_lines(entries))
+
+    def test_a_link_cycle_lists_nothing_and_a_link_to_a_file_lists_its_bytes(self):
+        os.symlink("..", os.path.join(self.root, "t/sub/up"))
+        os.symlink("../outside", os.path.join(self.root, "t/link"))
+        out = self.listing("-r", "t")
+        self.assertEqual(out, expected_lines([("t/z", b"z"), ("t/sub/m", b"m"),
+                                              ("t/link", b"outside"), ("t/a b", b"ab")]))
+        folder = run("--directory", "t", "-r", cwd=self.root)[1]
+        self.assertEqual(folder, "SHA256-TREE (t) = %s\n" % digest_of("sha256", b"zmoutsideab"))
+
+    def test_what_cannot_be_read_is_reported_in_place_and_the_listing_goes_on(self):
+        failing = ["missing"]
+        if not WINDOWS:  # Wine leaves a dangling link out of the listing; no FIFO under Wine
+            os.symlink("nowhere", os.path.join(self.root, "t/sub/dangling"))
+            os.mkfifo(os.path.join(self.root, "t/fifo"))
+            failing += ["t/sub/dangling", "t/fifo"]
+        code, out, err = run("-r", "t", "missing", "f", cwd=self.root, timeout=30)
+        self.assertEqual(code, 2)
+        self.assertEqual(out, expected_lines([("t/z", b"z"), ("t/sub/m", b"m"), ("t/a b", b"ab"),
+                                              ("f", b"file")]))
+        for name in failing:
+            self.assertIn("kelvane-sum: %s: " % name, err)
+
+    @unittest.skipIf(WINDOWS or os.geteuid() == 0, "an unreadable file needs POSIX modes and no root")
+    def test_an_unreadable_file(self):
+        os.chmod(os.path.join(self.root, "t/sub/m"), 0)
+        code, out, err = run("-r", "t", cwd=self.root)
+        self.assertEqual((code, out), (2, expected_lines([("t/z", b"z"), ("t/a b", b"ab")])))
+        self.assertIn("t/sub/m: Permission denied", err)
+
+
+def main():
+    global NATIVE
+    arguments = sys.argv[1:]
+    if "--native" in arguments:
+        at = arguments.index("--native")
+        NATIVE = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    common.PROGRAM = os.path.abspath(arguments[0])
+    if arguments[1:2] == ["--runner"]:
+        common.RUNNER = [os.path.abspath(arguments[2])] + arguments[3:]
+    unittest.main(argv=[sys.argv[0], "-v"])
+
+
+if __name__ == "__main__":
+    main()
