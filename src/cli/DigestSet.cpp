@@ -2,7 +2,9 @@
 
 #include "SystemListing.h"
 
+#include <algorithm>
 #include <climits>
+#include <thread>
 
 namespace kelvane::cli {
 
@@ -24,13 +26,29 @@ std::string toHex(const unsigned char* bytes, int size) {
 
 } // namespace
 
-DigestSet::DigestSet(const std::vector<const Algorithm*>& chosen) : algorithms(chosen) {
+DigestSet::DigestSet(const std::vector<const Algorithm*>& chosen, unsigned threads)
+    : algorithms(chosen),
+      laneThreads(threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {
     for (const Algorithm* algorithm : chosen)
         hashes.push_back(makeHash(*algorithm));
 }
 
+void DigestSet::startLanes() {
+    std::vector<Hash*> fedByLanes;
+    for (const auto& hash : hashes)
+        fedByLanes.push_back(hash.get());
+    lanes = std::make_unique<DigestLanes>(fedByLanes, laneThreads);
+}
+
 void DigestSet::update(const char* data, std::size_t length) {
+    const bool lanesWorth = hashes.size() > 1 && laneThreads > 1;
+    if (!lanes && lanesWorth && fed + length >= LanesFrom)
+        startLanes();
     fed += length;
+    if (lanes) {
+        lanes->update(data, length);
+        return;
+    }
     while (length > 0) {
         const unsigned piece = length > UINT_MAX / 2 ? UINT_MAX / 2 : static_cast<unsigned>(length);
         for (const auto& hash : hashes)
@@ -41,6 +59,10 @@ void DigestSet::update(const char* data, std::size_t length) {
 }
 
 std::vector<std::string> DigestSet::finish() {
+    if (lanes) {
+        lanes->finish();
+        lanes.reset();
+    }
     static const char nothing = 0;
     std::vector<std::string> hex;
     for (const auto& hash : hashes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Algorithms.h"
+#include "DigestLanes.h"
 #include "SystemFile.h"
 #include "Walk.h"
 
@@ -11,10 +12,15 @@
 
 namespace kelvane::cli {
 
-// Several digests of one stream, fed by one read of its bytes.
+// Several digests of one stream, fed by one read of its bytes. Once a
+// stream of two or more digests reaches LanesFrom bytes, each digest runs on
+// a thread of its own (DigestLanes), the processors shared among them.
 class DigestSet {
 public:
-    explicit DigestSet(const std::vector<const Algorithm*>& chosen);
+    static constexpr std::uint64_t LanesFrom = 1 << 20;
+
+    // threads: at most that many digest threads; 0 for one per processor.
+    explicit DigestSet(const std::vector<const Algorithm*>& chosen, unsigned threads = 0);
 
     void update(const char* data, std::size_t length);
     // Lowercase hex of each digest, in the order chosen; the empty stream
@@ -25,9 +31,13 @@ public:
     std::uint64_t fedBytes() const { return fed; }
 
 private:
+    void startLanes();
+
     std::vector<const Algorithm*> algorithms;
     std::vector<std::unique_ptr<Hash>> hashes;
+    unsigned laneThreads;
     std::uint64_t fed = 0;
+    std::unique_ptr<DigestLanes> lanes; // ended before the hashes it feeds
 };
 
 // Reads files into digests through one buffer of its own: one per thread.

@@ -12,7 +12,8 @@ const char* const Footer = R"(With no FILE, or when FILE is -, standard input is
 
 Algorithms: MD5, SHA-1, SHA-256 (the default), SHA-384, SHA-512, RIPEMD-160
 (also RMD160) and CRC-32, in any letter case, with or without the hyphen.
-Several at once (-a md5,sha256) are computed in one read, one line each.
+Several at once (-a md5,sha256) are computed in one read, one line each,
+each on a thread of its own from 1 MiB of a file on.
 
 A folder digest is the digest of its files' bytes, one after another, in
 descending byte order of their names within each folder, sub-folders walked

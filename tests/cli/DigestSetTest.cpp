@@ -1,0 +1,127 @@
+#include "DigestSet.h"
+#include "DigestLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace kelvane;
+using namespace kelvane::cli;
+
+namespace {
+
+std::vector<const Algorithm*> allSeven() {
+    registerAlgorithms();
+    std::vector<const Algorithm*> chosen;
+    for (const Algorithm& algorithm : algorithms())
+        chosen.push_back(&algorithm);
+    return chosen;
+}
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+// Each algorithm alone, fed the whole stream at once on this thread.
+std::vector<std::string> oneByOne(const std::vector<const Algorithm*>& chosen,
+                                  const std::string& data) {
+    std::vector<std::string> hex;
+    for (const Algorithm* algorithm : chosen) {
+        DigestSet single({algorithm}, 1);
+        single.update(data.data(), data.size());
+        hex.push_back(single.finish().front());
+    }
+    return hex;
+}
+
+// Feeds data in pieces of random sizes up to twice a block.
+template <class Sink> void feedInPieces(const std::string& data, unsigned seed, Sink&& sink) {
+    std::mt19937 random(seed);
+    std::size_t at = 0;
+    while (at < data.size()) {
+        const std::size_t piece =
+            std::min<std::size_t>(data.size() - at, random() % (2 * DigestLanes::BlockSize + 1));
+        sink(data.data() + at, piece);
+        at += piece;
+    }
+}
+
+constexpr std::size_t Block = DigestLanes::BlockSize;
+
+} // namespace
+
+TEST(DigestLanes, EachDigestAsIfAloneWhateverTheThreadsAndBlocks) {
+    const std::vector<const Algorithm*> chosen = allSeven();
+    const std::size_t sizes[] = {0,     1,         Block - 1,
+                                 Block, Block + 1, (DigestLanes::BlocksInFlight + 3) * Block + 5};
+    for (const unsigned threads : {1u, 2u, 3u, 7u, 16u}) {
+        for (const std::size_t size : sizes) {
+            const std::string data = randomBytes(size, static_cast<unsigned>(size));
+            std::vector<std::unique_ptr<Hash>> hashes;
+            std::vector<Hash*> fed;
+            for (const Algorithm* algorithm : chosen) {
+                hashes.push_back(makeHash(*algorithm));
+                fed.push_back(hashes.back().get());
+            }
+            {
+                DigestLanes lanes(fed, threads);
+                feedInPieces(data, threads, [&](const char* piece, std::size_t length) {
+                    lanes.update(piece, length);
+                });
+                lanes.finish();
+            }
+            for (std::size_t i = 0; i < hashes.size(); ++i) {
+                const std::unique_ptr<Hash> alone = makeHash(*chosen[i]);
+                alone->update(data.data(), static_cast<unsigned>(data.size()));
+                hashes[i]->update(data.data(), 0);
+                const auto bytes = static_cast<std::size_t>(alone->digestSize);
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(hashes[i]->digest()), bytes),
+                          std::string(reinterpret_cast<char*>(alone->digest()), bytes))
+                    << chosen[i]->tag << " " << threads << " " << size;
+            }
+        }
+    }
+}
+
+TEST(DigestLanes, EndedByItsDestructorWithoutFinish) {
+    const std::vector<const Algorithm*> chosen = allSeven();
+    std::vector<std::unique_ptr<Hash>> hashes;
+    std::vector<Hash*> fed;
+    for (const Algorithm* algorithm : chosen) {
+        hashes.push_back(makeHash(*algorithm));
+        fed.push_back(hashes.back().get());
+    }
+    const std::string data = randomBytes(3 * Block + 7, 3);
+    DigestLanes lanes(fed, 2);
+    lanes.update(data.data(), data.size());
+}
+
+TEST(DigestSet, ManyDigestsAroundTheLaneLimitEqualEachAlone) {
+    const std::vector<const Algorithm*> chosen = allSeven();
+    const std::uint64_t from = DigestSet::LanesFrom;
+    const std::size_t sizes[] = {static_cast<std::size_t>(from - 1), static_cast<std::size_t>(from),
+                                 static_cast<std::size_t>(from + 1),
+                                 static_cast<std::size_t>(3 * from + Block / 2)};
+    for (const unsigned threads : {0u, 2u, 3u}) {
+        for (const std::size_t size : sizes) {
+            const std::string data = randomBytes(size, static_cast<unsigned>(size) + threads);
+            DigestSet together(chosen, threads);
+            feedInPieces(
+                data, static_cast<unsigned>(size),
+                [&](const char* piece, std::size_t length) { together.update(piece, length); });
+            EXPECT_EQ(together.fedBytes(), size);
+            EXPECT_EQ(together.finish(), oneByOne(chosen, data)) << threads << " " << size;
+        }
+    }
+    const std::vector<const Algorithm*> two = {chosen[0], chosen[5]};
+    const std::string data = randomBytes(2 * from, 9);
+    DigestSet pair(two, 0);
+    pair.update(data.data(), data.size());
+    EXPECT_EQ(pair.finish(), oneByOne(two, data));
+}
