@@ -2,6 +2,8 @@
 #include "DigestSet.h"
 #include "Sum.h"
 #include "SumsFormat.h"
+#include "SystemListing.h"
+#include "Unlisted.h"
 
 #include <algorithm>
 
@@ -75,9 +77,11 @@ std::vector<const Algorithm*> candidatesFor(const SumsLine& line, const Options&
 
 class Checker {
 public:
-    explicit Checker(const Options& options) : options(options) {}
+    Checker(const Options& options, ListedNames* listed) : options(options), listed(listed) {}
 
     void checkLine(const SumsLine& line) {
+        if (listed)
+            listed->add(line);
         const std::vector<const Algorithm*> candidates = candidatesFor(line, options);
         if (candidates.empty()) {
             ++tally.malformed;
@@ -142,14 +146,15 @@ private:
     void warn(const std::string& text) { complain("WARNING: " + text); }
 
     const Options& options;
+    ListedNames* listed;
     Reader reader;
 };
 
-int checkSumsFile(const std::string& name, const Options& options) {
+int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed) {
     std::string content;
     if (!readSumsFile(name, content))
         return ExitTrouble;
-    Checker checker(options);
+    Checker checker(options, listed);
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
@@ -165,14 +170,33 @@ int checkSumsFile(const std::string& name, const Options& options) {
     return checker.finish(name);
 }
 
+// --unlisted: each file under the folder that no line listed, as NAME: NEW.
+int reportUnlisted(const Options& options, const ListedNames& listed,
+                   const std::vector<std::string>& sumsFiles) {
+    const Unlisted unlisted =
+        findUnlisted(options.unlisted, listed, sumsFiles, [&](const std::string& name) {
+            if (!options.status)
+                writeOutput(shownName(name) + ": NEW\n");
+        });
+    if (unlisted.count && !options.status)
+        complain("WARNING: " + plural(unlisted.count, "file is", "files are") + " not listed");
+    if (unlisted.trouble)
+        return ExitTrouble;
+    return unlisted.count ? ExitMismatch : ExitOk;
+}
+
 } // namespace
 
 int runCheck(const Options& options) {
     const std::vector<std::string> names =
         options.files.empty() ? std::vector<std::string>{"-"} : options.files;
+    ListedNames listed(walk::SystemListing().separator());
+    ListedNames* const listing = options.unlistedGiven ? &listed : nullptr;
     int code = ExitOk;
     for (const std::string& name : names)
-        code = std::max(code, checkSumsFile(name, options));
+        code = std::max(code, checkSumsFile(name, options, listing));
+    if (options.unlistedGiven)
+        code = std::max(code, reportUnlisted(options, listed, names));
     return code;
 }
 

@@ -26,7 +26,10 @@ folder digest. Write it outside the tree, or it lists itself.
 --tag, text or binary), rhash (default and --bsd) and kelvane-sum. The
 algorithm comes from the tag, from -a, or from the digest's length: 40 digits
 are accepted as SHA-1 or RIPEMD-160, 128 are read as SHA-512 (a BLAKE2 sum
-then fails).
+then fails). With --unlisted DIR, each file under DIR that no line lists is
+reported as NAME: NEW (exit status 1 at least): a listing made by -r then
+checks a whole tree, changed, removed and added files. Names are compared
+as -r writes them, a leading ./ and doubled separators left out.
 
 Exit status: 0 all well; 1 a digest did not match, or nothing was verified;
 2 a usage error, or an input that could not be read (2 when both happen).
@@ -47,7 +50,7 @@ public:
                name +
                " [-a ALGORITHM] --string TEXT\n"
                "       " +
-               name + " --check [OPTION]... [SUMSFILE]...\n\n";
+               name + " --check [OPTION]... [--unlisted DIR] [SUMSFILE]...\n\n";
     }
     // The value's name only: which options go together is said in the text.
     std::string make_option_opts(const CLI::Option* option) const override {
@@ -77,6 +80,10 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
     app.add_flag("--ignore-missing", options.ignoreMissing,
                  "With --check: skip files that are not there")
         ->needs(check);
+    auto* unlisted = app.add_option("--unlisted", options.unlisted,
+                                    "With --check: report DIR's files not listed as NEW")
+                         ->type_name("DIR")
+                         ->needs(check);
     auto* compare = app.add_option("--compare", options.compare,
                                    "Compare the one digest with HEX: OK or FAILED")
                         ->type_name("HEX");
@@ -92,8 +99,9 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
     tag->excludes(check);
     compare->excludes(check);
     noProgress->each([&options](const std::string&) { options.progress = false; });
-    app.callback([&options, text, directory, compare] {
+    app.callback([&options, text, directory, compare, unlisted] {
         options.stringGiven = text->count() > 0;
+        options.unlistedGiven = unlisted->count() > 0;
         options.directoryGiven = directory->count() > 0;
         options.compareGiven = compare->count() > 0;
         options.listing = options.recursive && !options.directoryGiven;

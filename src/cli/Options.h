@@ -30,6 +30,8 @@ struct Options {
     bool status = false;
     bool strict = false;
     bool ignoreMissing = false;
+    bool unlistedGiven = false;
+    std::string unlisted; // with --check: the folder whose unlisted files are NEW
     bool compareGiven = false;
     std::string compare;
     unsigned jobs = 0; // 0: one per processor

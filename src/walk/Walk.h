@@ -67,7 +67,8 @@ public:
     // Appends the directory's entries, "." and ".." left out. 0, or the
     // system's error code when it cannot be listed completely.
     virtual int list(const std::string& directory, std::vector<Entry>& entries) = 0;
-    // The directory that path leads to, links followed; false when unknown.
+    // The directory (or file) that path leads to, links followed; false when
+    // unknown.
     virtual bool identify(const std::string& path, DirectoryId& id) = 0;
     virtual char separator() const = 0;
 };

@@ -173,7 +173,8 @@ class Usage(unittest.TestCase):
 
     def test_help_and_version(self):
         _, out, _ = run("--help")
-        for text in ["--check", "--directory", "Exit status", "BLAKE2", "RIPEMD-160"]:
+        for text in ["--check", "--directory", "Exit status", "BLAKE2", "RIPEMD-160",
+                     "-r DIR", "--unlisted DIR"]:
             self.assertIn(text, out)
         self.assertEqual(run("--version")[1], "kelvane-sum 2.1.0\n")
 

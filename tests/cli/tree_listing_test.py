@@ -136,9 +136,29 @@ class SeededTrees(Tree):
         write(self.root, "t/added \u00e9", b"new")
         code, out, _ = run("-c", sums, cwd=self.root)
         shown = lambda name: "t/" + name.replace(os.sep, "/")
-        self.assertEqual((code, verdicts(out)),
-                         (2, sorted([shown(changed) + ": FAILED",
-                                     shown(removed) + ": FAILED open or read"])))
+        failed = [shown(changed) + ": FAILED", shown(removed) + ": FAILED open or read"]
+        self.assertEqual((code, verdicts(out)), (2, sorted(failed)))
+        # Names compared as -r joins them: a leading ./ and doubled separators left out.
+        for folder, new in (("t", "t/added \u00e9"), ("./t//", "./t//added \u00e9")):
+            code, out, err = run("-c", "--unlisted", folder, sums, cwd=self.root)
+            self.assertEqual((code, verdicts(out)), (2, sorted(failed + [new + ": NEW"])), folder)
+            self.assertIn("WARNING: 1 file is not listed", err)
+
+    def test_unlisted_leaves_out_the_sums_files_and_reads_names_as_listed(self):
+        seeded_tree(os.path.join(self.root, "t"), 101)
+        inside = self.save("t/inside.sums", self.listing("-r", "./t"))
+        outside = self.save("outside.sums", self.listing("-r", "t", "--tag", "-a", "md5"))
+        for sums in ([inside], [outside, inside]):
+            code, out, err = run("-c", "--unlisted", "t", *sums, cwd=self.root)
+            self.assertEqual((code, verdicts(out), err), (0, [], ""), sums)
+        write(self.root, "t/Inside.sums", b"letter case counts")
+        code, out, _ = run("-c", "--unlisted", "t", "--quiet", inside, cwd=self.root)
+        self.assertEqual((code, out), (1, "t/Inside.sums: NEW\n"))
+        self.assertEqual(run("-c", "--unlisted", "t", "--status", inside, cwd=self.root)[:2],
+                         (1, ""))
+        # A folder digest's line lists the files that it digests.
+        folder = self.save("folder.sums", run("--directory", "t", "-r", cwd=self.root)[1])
+        self.assertEqual(run("-c", "--unlisted", "t", folder, cwd=self.root)[:2], (0, "t: OK\n"))
 
     @unittest.skipUnless(WINDOWS, "the Windows build makes the listing")
     def test_a_listing_made_on_windows_checks_on_linux(self):
