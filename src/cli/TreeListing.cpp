@@ -10,8 +10,8 @@ namespace {
 
 // A batch is sent once it holds this many files or this many listed bytes,
 // so that small files travel together and large ones spread over the threads.
-constexpr std::size_t BatchFiles = 16;
-constexpr std::uint64_t BatchBytes = 256 * 1024;
+constexpr std::size_t BatchFiles = 64;
+constexpr std::uint64_t BatchBytes = 512 * 1024;
 // Batches sent but not yet written, per hashing thread: enough that a slow
 // file holds no thread idle, few enough that memory stays flat.
 constexpr std::uint64_t WindowPerThread = 4;
