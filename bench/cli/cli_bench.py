@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""kelvane-sum next to rhash, files in the page cache: ratio lines (rhash's
-time over ours, higher is better) with each target, the scaling of -j, and
-peak resident memory. Times are medians of interleaved runs
+"""kelvane-sum next to rhash (and hashdeep for the listing of a tree), files
+in the page cache: ratio lines (the reference's time over ours, higher is
+better) with each target, the scaling of -j, and peak resident memory. Times are medians of interleaved runs
 (KELVANE_BENCH_ROUNDS, 7 unless told).
 
   cli_bench.py KELVANE_SUM DATA_DIR
@@ -75,11 +75,51 @@ def warm(folder):
     subprocess.run(["sh", "-c", "find . -type f -exec cat {} + >/dev/null"], cwd=folder)
 
 
-def ratio(name, ours, theirs, target):
+def ratio(name, ours, theirs, target, reference="rhash"):
+    """target None: no target on this machine, the ratio only."""
     value = theirs / ours
-    verdict = "met" if value >= target else "NOT met"
-    print("ratio %s %.2f (target %.2f: %s; rhash %.3f s, kelvane-sum %.3f s)"
-          % (name, value, target, verdict, theirs, ours))
+    verdict = "no target under 8 processors" if target is None else \
+        "target %.2f: %s" % (target, "met" if value >= target else "NOT met")
+    print("ratio %s %.2f (%s; %s %.3f s, kelvane-sum %.3f s)"
+          % (name, value, verdict, reference, theirs, ours))
+
+
+def bench_tree_listing(small):
+    """-r over the small files' tree next to rhash -r and hashdeep -r."""
+    warm(small)
+    many = PROCESSORS >= 8
+    (rhash, _), (hashdeep, _), (ours, _) = measure_together(
+        [["rhash", "-r", "--sha256", "."], ["hashdeep", "-c", "sha256", "-r", "."],
+         [PROGRAM, "-r", "."]], small)
+    ratio("listing-recursive-20000x4KiB", ours, rhash, 4.0 if many else None)
+    ratio("listing-recursive-20000x4KiB-hashdeep", ours, hashdeep, 1.5 if many else None,
+          reference="hashdeep")
+
+
+def bench_seven_at_once(big):
+    """The seven digests of one large file in one run next to rhash's seven."""
+    subprocess.run(["cat", big], stdout=subprocess.DEVNULL)
+    (theirs, _), (ours, _) = measure_together(
+        [["rhash"] + [option for _, option in ALGORITHMS] + [big],
+         [PROGRAM, "-a", ",".join(algorithm for algorithm, _ in ALGORITHMS), big]], DATA)
+    ratio("1GiB-all-seven", ours, theirs, 3.0 if PROCESSORS >= 8 else None)
+    print("rate 1GiB-all-seven: rhash %.0f MB/s, kelvane-sum %.0f MB/s"
+          % ((1 << 30) / theirs / 1e6, (1 << 30) / ours / 1e6))
+
+
+def bench_tree_memory():
+    """The folder digest and the listing of a tree hold no more for more files."""
+    for label, command in (("tree", [PROGRAM, "--directory", ".", "--recursive"]),
+                           ("listing", [PROGRAM, "-r", "."])):
+        trees = {}
+        for count in (2000, 200000):
+            folder = os.path.join(DATA, "tree-%d" % count)
+            make_files(folder, count, 1, per_folder=500)
+            trees[count] = measure(command, folder)[1]
+            print("memory %s of %d files: %d KiB" % (label, count, trees[count]))
+        growth = (trees[200000] - trees[2000]) / 1024
+        print("memory %s growth %.1f MiB (target within 16 MiB: %s)"
+              % (label, growth, "met" if growth <= 16 else "NOT met"))
 
 
 def main():
@@ -104,6 +144,7 @@ def main():
     (theirs, _), (ours, _) = measure_together(
         [["rhash", "-r", "--sha256", "."], [PROGRAM, "--directory", ".", "--recursive"]], small)
     ratio("directory-recursive-20000x4KiB", ours, theirs, 1.5)
+    bench_tree_listing(small)
 
     big = os.path.join(DATA, "1gib.bin")
     if (os.path.getsize(big) if os.path.exists(big) else 0) != 1 << 30:
@@ -115,17 +156,10 @@ def main():
         ratio("1GiB-" + algorithm, ours, theirs, 1.1)
         print("rate 1GiB-%s: rhash %.0f MB/s, kelvane-sum %.0f MB/s (the digest alone: "
               "digest_bench above)" % (algorithm, (1 << 30) / theirs / 1e6, (1 << 30) / ours / 1e6))
+    bench_seven_at_once(big)
 
     print("== peak resident memory")
-    trees = {}
-    for count in (2000, 200000):
-        folder = os.path.join(DATA, "tree-%d" % count)
-        make_files(folder, count, 1, per_folder=500)
-        trees[count] = measure([PROGRAM, "--directory", ".", "--recursive"], folder)[1]
-        print("memory tree of %d files: %d KiB" % (count, trees[count]))
-    growth = (trees[200000] - trees[2000]) / 1024
-    print("memory tree growth %.1f MiB (target within 16 MiB: %s)"
-          % (growth, "met" if growth <= 16 else "NOT met"))
+    bench_tree_memory()
     one = os.path.join(DATA, "1mib.bin")
     with open(one, "wb") as f:
         f.write(os.urandom(1 << 20))
