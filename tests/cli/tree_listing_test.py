@@ -229,6 +229,20 @@ class Operands(Tree):
         self.assertIn("t/sub/m: Permission denied", err)
 
 
+@unittest.skipIf(WINDOWS, "a terminal is made here with a POSIX pseudo-terminal")
+class Progress(Tree):
+    def test_shown_on_a_terminal_while_listing_and_removed(self):
+        write(self.root, "t/a", b"a")
+        os.chdir(self.root)
+        self.addCleanup(os.chdir, os.path.dirname(os.path.abspath(__file__)))
+        # Standard input, fed for 1.5 s, is listed after the tree.
+        out, shown = common.Progress.run_on_terminal(self, "-r", "t", "-")
+        self.assertEqual(out, expected_lines([("t/a", b"a"), ("-", b"x" * 15000)]))
+        self.assertIn(" file, ", shown)
+        self.assertIn("B/s", shown)
+        self.assertTrue(shown.rstrip(" ").endswith("\r"), repr(shown[-20:]))
+
+
 def main():
     global NATIVE
     arguments = sys.argv[1:]
