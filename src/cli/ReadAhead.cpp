@@ -298,6 +298,7 @@ walk::Outcome ReadAhead::run(const Source& source, DigestSet& digests) {
             for (std::vector<char>& block : file.blocks)
                 recycle(std::move(block));
             file.blocks.clear();
+            file.whole.clear(); // a large file later streamed in this slot has none
             file.finished = false;
             file.outcome = {};
         }
