@@ -27,7 +27,7 @@ std::string shownName(const std::string& name) {
 }
 
 bool readSumsFile(const std::string& name, std::string& content) {
-    walk::SystemFile file;
+    platform::SystemFile file;
     if (name == "-") {
         file.openStandardInput();
     } else if (const int error = file.open(name)) {

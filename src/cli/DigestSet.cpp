@@ -1,5 +1,6 @@
 #include "DigestSet.h"
 
+#include "SystemError.h"
 #include "SystemListing.h"
 
 #include <climits>
@@ -20,6 +21,14 @@ std::string toHex(const unsigned char* bytes, int size) {
         hex += digits[bytes[i] & 15];
     }
     return hex;
+}
+
+// The system's message as the last part of a line: without its full stop.
+std::string systemReason(int error) {
+    std::string text = platform::systemErrorText(error);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -52,7 +61,7 @@ std::vector<std::string> DigestSet::finish() {
 
 Reader::Reader() : buffer(new char[ReadSize]) {}
 
-walk::Outcome Reader::readOpened(walk::SystemFile& file, const std::string& path, bool untilEnd,
+walk::Outcome Reader::readOpened(platform::SystemFile& file, const std::string& path, bool untilEnd,
                                  DigestSet& digests) {
     return walk::readFile(file, path, file.size(), untilEnd, buffer.get(), ReadSize,
                           [&](const char* data, std::size_t length) {
@@ -62,7 +71,7 @@ walk::Outcome Reader::readOpened(walk::SystemFile& file, const std::string& path
 }
 
 walk::Outcome Reader::hashNamedFile(const std::string& name, DigestSet& digests) {
-    walk::SystemFile file;
+    platform::SystemFile file;
     if (name == "-") {
         file.openStandardInput();
     } else if (const int error = file.open(name)) {
@@ -72,10 +81,10 @@ walk::Outcome Reader::hashNamedFile(const std::string& name, DigestSet& digests)
 }
 
 walk::Outcome Reader::hashFolder(const std::string& root, bool recursive, DigestSet& digests) {
-    walk::SystemListing listing;
+    platform::SystemListing listing;
     return walk::walkDirectory(listing, root, recursive,
                                [&](const std::string& path, std::uint64_t) -> walk::Outcome {
-                                   walk::SystemFile file;
+                                   platform::SystemFile file;
                                    if (const int error = file.open(path))
                                        return {walk::Failure::CannotOpen, path, error};
                                    if (!file.isRegular())
@@ -90,12 +99,12 @@ std::string describe(const walk::Outcome& outcome) {
     case walk::Failure::None: break;
     case walk::Failure::NotADirectory: why = "not a directory"; break;
     case walk::Failure::CannotList:
-        why = "cannot list the directory: " + walk::systemErrorText(outcome.error);
+        why = "cannot list the directory: " + systemReason(outcome.error);
         break;
     case walk::Failure::DanglingLink: why = "a link that leads nowhere"; break;
     case walk::Failure::NotAFile: why = "not a regular file on a disk, never read"; break;
     case walk::Failure::CannotOpen:
-    case walk::Failure::CannotRead: why = walk::systemErrorText(outcome.error); break;
+    case walk::Failure::CannotRead: why = systemReason(outcome.error); break;
     case walk::Failure::EndedEarly: why = "ended before its size at opening"; break;
     case walk::Failure::Stopped: why = "stopped"; break;
     }
@@ -103,7 +112,7 @@ std::string describe(const walk::Outcome& outcome) {
 }
 
 bool isMissing(const walk::Outcome& outcome) {
-    return outcome.failure == walk::Failure::CannotOpen && walk::isNotFound(outcome.error);
+    return outcome.failure == walk::Failure::CannotOpen && platform::isNotFound(outcome.error);
 }
 
 } // namespace kelvane::cli

@@ -43,7 +43,7 @@ public:
     walk::Outcome hashFolder(const std::string& root, bool recursive, DigestSet& digests);
 
 private:
-    walk::Outcome readOpened(walk::SystemFile& file, const std::string& path, bool untilEnd,
+    walk::Outcome readOpened(platform::SystemFile& file, const std::string& path, bool untilEnd,
                              DigestSet& digests);
 
     std::unique_ptr<char[]> buffer;

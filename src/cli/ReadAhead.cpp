@@ -163,7 +163,7 @@ void ReadAhead::publish(Batch& batch, std::size_t upTo) {
 void ReadAhead::readBatch(Batch& batch, std::unique_lock<std::mutex>& lock) {
     for (std::size_t i = 0; i < batch.count; ++i) {
         File& file = batch.files[i];
-        walk::SystemFile opened;
+        platform::SystemFile opened;
         if (const int error = opened.open(file.path)) {
             file.outcome = {walk::Failure::CannotOpen, file.path, error};
             continue;
@@ -190,7 +190,7 @@ void ReadAhead::readBatch(Batch& batch, std::unique_lock<std::mutex>& lock) {
     publish(batch, batch.count);
 }
 
-walk::Outcome ReadAhead::readWhole(File& file, walk::SystemFile& opened) {
+walk::Outcome ReadAhead::readWhole(File& file, platform::SystemFile& opened) {
     file.whole.resize(static_cast<std::size_t>(opened.size()));
     std::size_t done = 0;
     while (done < file.whole.size()) {
@@ -206,7 +206,7 @@ walk::Outcome ReadAhead::readWhole(File& file, walk::SystemFile& opened) {
 }
 
 // Called and returning with the lock held; reads without it.
-walk::Outcome ReadAhead::stream(File& file, walk::SystemFile& opened, bool untilEnd,
+walk::Outcome ReadAhead::stream(File& file, platform::SystemFile& opened, bool untilEnd,
                                 std::unique_lock<std::mutex>& lock) {
     const std::string& path = file.path;
     std::uint64_t left = untilEnd ? UINT64_MAX : opened.size();

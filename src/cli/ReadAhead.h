@@ -66,8 +66,8 @@ private:
     std::unique_ptr<Batch> emptyBatch();
     void read();
     void readBatch(Batch& batch, std::unique_lock<std::mutex>& lock);
-    walk::Outcome readWhole(File& file, walk::SystemFile& opened);
-    walk::Outcome stream(File& file, walk::SystemFile& opened, bool untilEnd,
+    walk::Outcome readWhole(File& file, platform::SystemFile& opened);
+    walk::Outcome stream(File& file, platform::SystemFile& opened, bool untilEnd,
                          std::unique_lock<std::mutex>& lock);
     void publish(Batch& batch, std::size_t upTo);
     bool isHead(const File& file) const;

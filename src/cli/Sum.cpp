@@ -70,7 +70,7 @@ walk::Outcome feedAhead(const Options& options, const ReadAhead::Source& source,
 int runDirectory(const Options& options) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     DigestSet digests(chosen);
-    walk::SystemListing listing;
+    platform::SystemListing listing;
     const walk::Outcome outcome = feedAhead(
         options,
         [&](const auto& add) {
@@ -163,7 +163,7 @@ int runOneFile(const Options& options, const std::string& name) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     DigestSet digests(chosen);
     const walk::Outcome outcome = feedAhead(
-        options, [&](const auto& add) { return add(name); }, true, walk::regularFileSize(name),
+        options, [&](const auto& add) { return add(name); }, true, platform::regularFileSize(name),
         digests);
     if (!outcome.ok()) {
         complain(outcome);
@@ -175,7 +175,7 @@ int runOneFile(const Options& options, const std::string& name) {
 std::uint64_t totalSize(const std::vector<std::string>& names) {
     std::uint64_t total = 0;
     for (const std::string& name : names)
-        total += walk::regularFileSize(name);
+        total += platform::regularFileSize(name);
     return total;
 }
 

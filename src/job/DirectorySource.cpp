@@ -2,6 +2,7 @@
 
 #include "ExtendedPath.h"
 #include "HashThread.h"
+#include "SystemError.h"
 #include "SystemListing.h"
 #include "UiHelpers.h"
 #include "resource.h"
@@ -14,7 +15,7 @@ namespace kelvane {
 
 namespace {
 
-walk::SystemListing systemListing;
+platform::SystemListing systemListing;
 
 } // namespace
 
@@ -58,10 +59,10 @@ void HashThread::reportWalkFailure(const walk::Outcome& outcome) {
     case walk::Failure::NotAFile: reportAbout(loadString(IDS_NOT_ON_DISK), &path); break;
     case walk::Failure::DanglingLink:
         // What the link leads to is not there.
-        reportAbout(systemErrorText(ERROR_PATH_NOT_FOUND), &path);
+        reportAbout(platform::systemErrorText(ERROR_PATH_NOT_FOUND), &path);
         break;
     default: // CannotList: the files are only listed here, so none fails
-        reportAbout(systemErrorText(static_cast<DWORD>(outcome.error)), &path);
+        reportAbout(platform::systemErrorText(outcome.error), &path);
         break;
     }
 }

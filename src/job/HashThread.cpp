@@ -4,6 +4,7 @@
 #include "Handles.h"
 #include "ProgressDialog.h"
 #include "ReadAhead.h"
+#include "SystemError.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -208,7 +209,7 @@ int HashThread::feedFile(const std::wstring& path, bool listed) {
     FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) {
-        reportAbout(systemErrorText(GetLastError()), named);
+        reportAbout(platform::systemErrorText(static_cast<int>(GetLastError())), named);
         return JobFailed;
     }
     if (!isStoredOnDisk(file.get())) {
@@ -217,7 +218,7 @@ int HashThread::feedFile(const std::wstring& path, bool listed) {
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) {
-        reportAbout(systemErrorText(GetLastError()), named);
+        reportAbout(platform::systemErrorText(static_cast<int>(GetLastError())), named);
         return JobFailed;
     }
     if (!listed)
@@ -302,7 +303,8 @@ bool HashThread::startReadAhead() {
 
 void HashThread::reportReadError(DWORD error, const std::wstring* named) {
     // A file that ended before its size at opening: no digest of a part of it.
-    reportAbout(error == ERROR_HANDLE_EOF ? loadString(IDS_FILE_NOT_READ) : systemErrorText(error),
+    reportAbout(error == ERROR_HANDLE_EOF ? loadString(IDS_FILE_NOT_READ)
+                                          : platform::systemErrorText(static_cast<int>(error)),
                 named);
 }
 

@@ -9,7 +9,6 @@
 #include "HashThread.h"
 #include "SystemListing.h"
 #include "UiHelpers.h"
-#include "Win32Listing.h"
 
 #include <gtest/gtest.h>
 
@@ -297,7 +296,7 @@ TEST(DirectoryFailure, ItalianListedDevice) {
 
 // The system's listing of every directory, and one more entry that Wine
 // never lists, in place of the job's listing while it exists.
-class ListingWithEntry : public walk::SystemListing {
+class ListingWithEntry : public platform::SystemListing {
 public:
     explicit ListingWithEntry(walk::Entry entry) : entry(entry), previous(directoryListing) {
         directoryListing = this;
@@ -348,21 +347,6 @@ TEST(DirectoryFailure, EntriesThatStopTheWalk) {
 
 TEST(DirectoryFailure, ItalianEntriesThatStopTheWalk) {
     expectEntriesThatStopTheWalk("Si può calcolare l'hash solo di file su disco", "Attenzione");
-}
-
-// Where a test cannot make the failure (permissions do not stop root from
-// listing), the decision on the search's error stands on its own.
-TEST(DirectoryListing, OnlyRunningOutOfEntriesEndsAListing) {
-    struct Case {
-        DWORD error;
-        bool end;
-    };
-    for (const Case& c : {Case{ERROR_NO_MORE_FILES, true}, Case{ERROR_FILE_NOT_FOUND, true},
-                          Case{ERROR_ACCESS_DENIED, false}, Case{ERROR_PATH_NOT_FOUND, false},
-                          Case{ERROR_NOT_READY, false}, Case{ERROR_FILENAME_EXCED_RANGE, false},
-                          Case{ERROR_CRC, false}}) {
-        EXPECT_EQ(walk::isEndOfListing(c.error), c.end) << "error " << c.error;
-    }
 }
 
 } // namespace

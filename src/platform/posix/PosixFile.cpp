@@ -1,3 +1,4 @@
+#include "SystemError.h"
 #include "SystemFile.h"
 
 #include <cerrno>
@@ -6,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
 
 SystemFile::~SystemFile() {
     close();
@@ -75,4 +76,4 @@ bool isNotFound(int error) {
     return error == ENOENT;
 }
 
-} // namespace kelvane::walk
+} // namespace kelvane::platform

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
 
 // One file opened for reading, or standard input. Paths are UTF-8; on
 // Windows they are opened in extended-length form, so any depth works.
@@ -38,11 +38,9 @@ private:
     std::uint64_t bytes = 0;
 };
 
-// The system's text for an error code, in UTF-8.
-std::string systemErrorText(int error);
 // The size of a regular file, 0 for anything else or when unknown.
 std::uint64_t regularFileSize(const std::string& path);
 // Whether an error of open says that the file or a folder on its way is not there.
 bool isNotFound(int error);
 
-} // namespace kelvane::walk
+} // namespace kelvane::platform

@@ -1,10 +1,11 @@
+#include "SystemError.h"
 #include "SystemFile.h"
 
 #include "ExtendedPath.h"
 
 #include <windows.h>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
 
 SystemFile::~SystemFile() {
     close();
@@ -55,14 +56,15 @@ std::string systemErrorText(int error) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message =
-        text ? utf8Text(std::wstring(text, length)) : "error " + std::to_string(error);
+        nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = text ? utf8Text(std::wstring(text, length)) : std::string();
     LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
-    return message;
+    // A code without a message still tells which failure it was.
+    return message.empty() ? "System error " + std::to_string(error) : message;
 }
 
 std::uint64_t regularFileSize(const std::string& path) {
@@ -77,4 +79,4 @@ bool isNotFound(int error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-} // namespace kelvane::walk
+} // namespace kelvane::platform

@@ -10,8 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
 namespace {
+
+using walk::DirectoryId;
+using walk::Entry;
+using walk::EntryKind;
+using walk::Outcome;
+using walk::walkDirectory;
 
 class PosixTree : public ::testing::Test {
 protected:
@@ -108,4 +114,4 @@ TEST_F(PosixTree, OpeningAFifoDoesNotWait) {
 }
 
 } // namespace
-} // namespace kelvane::walk
+} // namespace kelvane::platform
