@@ -8,6 +8,7 @@
 //   job_bench --directory DIR for each digest: "directory <name> <MB/s>" of
 //                             jobs over the files of DIR
 //   job_bench --memory FILE   one MD5 job over FILE, then the process's peaks
+#include "FeedLimits.h"
 #include "HashRegistry.h"
 #include "HashThread.h"
 #include "RipeMd160Hash.h"
@@ -106,9 +107,9 @@ double digestRate(unsigned id) {
     return best;
 }
 
-// Plain reads of the whole file in blocks of the job's whole read buffer.
+// Plain reads of the whole file in blocks as large as the job reads ahead.
 double readRate(const std::string& path) {
-    std::vector<char> buffer(kelvane::ReadBufferSize);
+    std::vector<char> buffer(kelvane::feed::HeadBytesAhead);
     double best = 0;
     for (int run = 0; run < Runs; ++run) {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

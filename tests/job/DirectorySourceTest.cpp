@@ -6,6 +6,7 @@
 #include "SystemMessage.h"
 
 #include "DirectorySource.h"
+#include "FeedLimits.h"
 #include "HashThread.h"
 #include "SystemListing.h"
 #include "UiHelpers.h"
@@ -192,7 +193,7 @@ TEST(DirectoryFailure, ListedFileThatShrinksWhileItIsRead) {
     TempDirectory temp;
     temp.make("tree\\z.txt", contentOf("z.txt"));
     const std::string shrinking =
-        temp.make("tree\\shrinking.bin", patternBytes(ReadBufferSize + 2 * ReadBlockSize));
+        temp.make("tree\\shrinking.bin", patternBytes(feed::HeadBytesAhead + 2 * feed::BlockSize));
     ProgressWatcher watcher([&](HWND, int position) {
         if (position != 1)
             return;
@@ -200,7 +201,7 @@ TEST(DirectoryFailure, ListedFileThatShrinksWhileItIsRead) {
             CreateFileA(shrinking.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         nullptr, OPEN_EXISTING, 0, nullptr);
         LARGE_INTEGER end;
-        end.QuadPart = ReadBufferSize;
+        end.QuadPart = feed::HeadBytesAhead;
         EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
         EXPECT_TRUE(SetEndOfFile(file));
         CloseHandle(file);

@@ -2,10 +2,13 @@
 #include "SystemFile.h"
 
 #include "ExtendedPath.h"
+#include "FileCalls.h"
 
 #include <windows.h>
 
 namespace kelvane::platform {
+
+ReadFileFunction readFileCall = ReadFile;
 
 SystemFile::~SystemFile() {
     close();
@@ -18,7 +21,7 @@ void SystemFile::close() {
     owned = false;
 }
 
-int SystemFile::open(const std::string& path) {
+int SystemFile::open(const std::string& path, Opening) {
     close();
     handle = CreateFileW(extendedLengthPath(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -42,7 +45,7 @@ void SystemFile::openStandardInput() {
 int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
     DWORD count = 0;
     const DWORD want = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
-    if (!ReadFile(handle, buffer, want, &count, nullptr)) {
+    if (!readFileCall(handle, buffer, want, &count, nullptr)) {
         const DWORD error = GetLastError();
         // The writer of a pipe has closed it: its end.
         if (error != ERROR_BROKEN_PIPE)
