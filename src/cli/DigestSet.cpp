@@ -1,5 +1,6 @@
 #include "DigestSet.h"
 
+#include "DigestHex.h"
 #include "SystemError.h"
 #include "SystemListing.h"
 
@@ -10,16 +11,6 @@
 namespace kelvane::cli {
 
 namespace {
-
-std::string toHex(const unsigned char* bytes, int size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (int i = 0; i < size; ++i) {
-        hex += digits[bytes[i] >> 4];
-        hex += digits[bytes[i] & 15];
-    }
-    return hex;
-}
 
 // The system's message as the last part of a line: without its full stop.
 std::string systemReason(int error) {
@@ -51,7 +42,7 @@ std::vector<std::string> DigestSet::finish() {
     std::vector<std::string> hex;
     for (const auto& hash : hashes) {
         hash->update(&nothing, 0); // a digest of no bytes is still a digest
-        hex.push_back(toHex(hash->digest(), hash->digestSize));
+        hex.push_back(formatDigestHex(hash->digest(), hash->digestSize));
     }
     return hex;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Algorithms.h"
+#include "AlgorithmTable.h"
 #include "Progress.h"
 #include "ReadAhead.h"
 #include "Walk.h"
