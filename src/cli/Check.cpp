@@ -27,10 +27,10 @@ std::string shownName(const std::string& name) {
 }
 
 bool readSumsFile(const std::string& name, std::string& content) {
-    walk::SystemFile file;
+    platform::SystemFile file;
     if (name == "-") {
         file.openStandardInput();
-    } else if (const int error = file.open(name)) {
+    } else if (const int error = file.open(name, platform::Opening::Named)) {
         complain(describe({walk::Failure::CannotOpen, name, error}));
         return false;
     }

@@ -13,16 +13,15 @@ each from a seed of its own, for a longer search.
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
 import folder_oracle  # noqa: E402
+import program  # noqa: E402
 
-PROGRAM = None
-RUNNER = []
 TAGS = {"md5": "MD5", "sha1": "SHA1", "sha256": "SHA256", "sha384": "SHA384",
         "sha512": "SHA512", "rmd160": "RMD160", "crc32": "CRC32"}
 EMPTY = folder_oracle.Digests().hex()
@@ -34,13 +33,6 @@ TREES = [(1, False, 0.0), (17, False, 0.2), (300, False, 0.05), (700, True, 0.04
 # Under Wine every run starts a Windows process: fewer and smaller trees.
 WINE_TREES = [(17, False, 0.2), (400, True, 0.05), (1000, False, 0.03)]
 RUNS = 3
-
-
-def run(*arguments, cwd):
-    done = subprocess.run(RUNNER + [PROGRAM] + list(arguments), cwd=cwd, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=300)
-    return done.returncode, done.stdout.decode("utf-8", "surrogateescape"), \
-        done.stderr.decode("utf-8", "surrogateescape")
 
 
 def expected_lines(digests, scope, name):
@@ -64,13 +56,13 @@ class FolderDigest(unittest.TestCase):
             option = ["--recursive"] if recursive else []
             want = expected_lines(expected[recursive], scope, name)
             for attempt in range(runs):
-                got = run("-a", ",".join(folder_oracle.ALGORITHMS), "--directory", name,
+                got = program.run("-a", ",".join(folder_oracle.ALGORITHMS), "--directory", name,
                           *option, cwd=self.root)
                 self.assertEqual(got, (0, want, ""),
                                  "seed %d, %s%s, run %d" % (self.seed, name, scope, attempt + 1))
 
     def test_seeded_trees_equal_the_oracle(self):
-        trees = WINE_TREES if RUNNER else TREES
+        trees = WINE_TREES if program.RUNNER else TREES
         for round_ in range(self.rounds):
             for index, (files, nested, large) in enumerate(trees):
                 seed = self.seed + 1000 * round_ + index
@@ -78,7 +70,7 @@ class FolderDigest(unittest.TestCase):
                 path = os.path.join(self.root, name)
                 folder_oracle.make_tree(path, seed, files, nested, large)
                 expected = {r: folder_oracle.folder_digests(path, r) for r in (False, True)}
-                self.check(name, 2 if RUNNER else RUNS, expected)
+                self.check(name, 2 if program.RUNNER else RUNS, expected)
                 shutil.rmtree(path)
 
     def test_a_tree_of_no_bytes_has_the_empty_digest(self):
@@ -90,15 +82,5 @@ class FolderDigest(unittest.TestCase):
         self.check("none", 1, {False: EMPTY, True: EMPTY})
 
 
-def main():
-    global PROGRAM, RUNNER
-    PROGRAM = os.path.abspath(sys.argv[1])
-    arguments = sys.argv[2:]
-    if arguments[:1] == ["--runner"]:
-        RUNNER = [os.path.abspath(arguments[1])] + arguments[2:]
-        arguments = []
-    unittest.main(argv=[sys.argv[0], "-v"] + arguments)
-
-
 if __name__ == "__main__":
-    main()
+    program.main()
