@@ -4,6 +4,7 @@ if(KELVANE_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer, for the code that hands files and blocks between threads.
 option(KELVANE_TSAN "Build with ThreadSanitizer" OFF)
 if(KELVANE_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

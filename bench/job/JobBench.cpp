@@ -8,15 +8,10 @@
 //   job_bench --directory DIR for each digest: "directory <name> <MB/s>" of
 //                             jobs over the files of DIR
 //   job_bench --memory FILE   one MD5 job over FILE, then the process's peaks
+#include "AlgorithmTable.h"
+#include "FeedLimits.h"
 #include "HashRegistry.h"
 #include "HashThread.h"
-#include "RipeMd160Hash.h"
-#include "Sha1Hash.h"
-#include "Sha256Hash.h"
-#include "Sha384Hash.h"
-#include "Sha512Hash.h"
-#include "crc32Hash.h"
-#include "md5Hash.h"
 #include "resource.h"
 
 #include <windows.h>
@@ -33,7 +28,6 @@
 namespace {
 
 using kelvane::Hash;
-using kelvane::HashFactory;
 
 constexpr int Runs = 3;
 
@@ -49,17 +43,6 @@ const std::vector<unsigned>& algorithmIds() {
     static const std::vector<unsigned> ids = {IDM_CRC32,  IDM_MD5,    IDM_RIPEMD160, IDM_SHA1,
                                               IDM_SHA256, IDM_SHA384, IDM_SHA512};
     return ids;
-}
-
-void registerAlgorithms() {
-    kelvane::HashRegistry& registry = kelvane::hashRegistry();
-    registry.registerFactory(IDM_MD5, HashFactory<kelvane::md5Hash>());
-    registry.registerFactory(IDM_CRC32, HashFactory<kelvane::crc32Hash>());
-    registry.registerFactory(IDM_RIPEMD160, HashFactory<kelvane::RipeMd160Hash>());
-    registry.registerFactory(IDM_SHA1, HashFactory<kelvane::Sha1Hash>());
-    registry.registerFactory(IDM_SHA384, HashFactory<kelvane::Sha384Hash>());
-    registry.registerFactory(IDM_SHA512, HashFactory<kelvane::Sha512Hash>());
-    registry.registerFactory(IDM_SHA256, HashFactory<kelvane::Sha256Hash>());
 }
 
 kelvane::HashRequest jobRequest(unsigned id, kelvane::SourceKind kind, const std::string& path) {
@@ -106,9 +89,9 @@ double digestRate(unsigned id) {
     return best;
 }
 
-// Plain reads of the whole file in blocks of the job's whole read buffer.
+// Plain reads of the whole file in blocks as large as the job reads ahead.
 double readRate(const std::string& path) {
-    std::vector<char> buffer(kelvane::ReadBufferSize);
+    std::vector<char> buffer(kelvane::feed::HeadBytesAhead);
     double best = 0;
     for (int run = 0; run < Runs; ++run) {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -176,7 +159,7 @@ int main(int argc, char** argv) {
     InitCommonControlsEx(&controls);
     // As start-up binds the user-interface thread.
     SetThreadAffinityMask(GetCurrentThread(), 1);
-    registerAlgorithms();
+    kelvane::registerAlgorithms();
     if (argc == 3 && std::string(argv[1]) == "--memory")
         return measureMemory(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--directory")

@@ -29,10 +29,10 @@ std::string shownName(const std::string& name) {
 }
 
 bool readSumsFile(const std::string& name, std::string& content) {
-    walk::SystemFile file;
+    platform::SystemFile file;
     if (name == "-") {
         file.openStandardInput();
-    } else if (const int error = file.open(name)) {
+    } else if (const int error = file.open(name, platform::Opening::Named)) {
         complain(describe({walk::Failure::CannotOpen, name, error}));
         return false;
     }
@@ -190,7 +190,7 @@ int reportUnlisted(const Options& options, const ListedNames& listed,
 int runCheck(const Options& options) {
     const std::vector<std::string> names =
         options.files.empty() ? std::vector<std::string>{"-"} : options.files;
-    ListedNames listed(walk::SystemListing().separator());
+    ListedNames listed(platform::SystemListing().separator());
     ListedNames* const listing = options.unlistedGiven ? &listed : nullptr;
     int code = ExitOk;
     for (const std::string& name : names)

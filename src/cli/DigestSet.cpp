@@ -1,5 +1,7 @@
 #include "DigestSet.h"
 
+#include "DigestHex.h"
+#include "SystemError.h"
 #include "SystemListing.h"
 
 #include <algorithm>
@@ -10,18 +12,12 @@ namespace kelvane::cli {
 
 namespace {
 
-// Large enough that a read costs little next to its digest, small enough
-// to stay in the processor's second-level cache.
-constexpr std::size_t ReadSize = 256 * 1024;
-
-std::string toHex(const unsigned char* bytes, int size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (int i = 0; i < size; ++i) {
-        hex += digits[bytes[i] >> 4];
-        hex += digits[bytes[i] & 15];
-    }
-    return hex;
+// The system's message as the last part of a line: without its full stop.
+std::string systemReason(int error) {
+    std::string text = platform::systemErrorText(error);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -67,46 +63,88 @@ std::vector<std::string> DigestSet::finish() {
     std::vector<std::string> hex;
     for (const auto& hash : hashes) {
         hash->update(&nothing, 0); // a digest of no bytes is still a digest
-        hex.push_back(toHex(hash->digest(), hash->digestSize));
+        hex.push_back(formatDigestHex(hash->digest(), hash->digestSize));
     }
     return hex;
 }
 
-Reader::Reader() : buffer(new char[ReadSize]) {}
+const feed::FileRule NamedFile{platform::Opening::Named, feed::Reading::ToEnd, true};
+const feed::FileRule WalkedFile{platform::Opening::Walked, feed::Reading::SizeAtOpening, false};
 
-walk::Outcome Reader::readOpened(walk::SystemFile& file, const std::string& path, bool untilEnd,
-                                 DigestSet& digests) {
-    return walk::readFile(file, path, file.size(), untilEnd, buffer.get(), ReadSize,
-                          [&](const char* data, std::size_t length) {
-                              digests.update(data, length);
-                              return true;
-                          });
+walk::Outcome Reader::hashFile(const std::string& path, const feed::FileRule& rule,
+                               DigestSet& digests, Counters* counters) {
+    return reader.read(path, rule, [&](const char* data, std::size_t length) {
+        digests.update(data, length);
+        if (counters)
+            counters->bytes += length;
+        return true;
+    });
 }
 
-walk::Outcome Reader::hashNamedFile(const std::string& name, DigestSet& digests) {
-    walk::SystemFile file;
-    if (name == "-") {
-        file.openStandardInput();
-    } else if (const int error = file.open(name)) {
-        return {walk::Failure::CannotOpen, name, error};
-    }
-    return readOpened(file, name, !file.isRegular(), digests);
+walk::Outcome Reader::hashNamedFile(const std::string& name, DigestSet& digests,
+                                    Counters* counters) {
+    return hashFile(name, NamedFile, digests, counters);
 }
 
-walk::Outcome Reader::hashWalkedFile(const std::string& path, DigestSet& digests) {
-    walk::SystemFile file;
-    if (const int error = file.open(path))
-        return {walk::Failure::CannotOpen, path, error};
-    if (!file.isRegular())
-        return {walk::Failure::NotAFile, path, 0};
-    return readOpened(file, path, false, digests);
+walk::Outcome Reader::hashWalkedFile(const std::string& path, DigestSet& digests,
+                                     Counters* counters) {
+    return hashFile(path, WalkedFile, digests, counters);
 }
 
 walk::Outcome Reader::hashFolder(const std::string& root, bool recursive, DigestSet& digests) {
-    walk::SystemListing listing;
-    return walk::walkDirectory(
-        listing, root, recursive,
-        [&](const std::string& path, std::uint64_t) { return hashWalkedFile(path, digests); });
+    Counters counters;
+    return feedFolder(root, recursive, digests, counters);
+}
+
+namespace {
+
+// Every file's bytes into one set of digests, counted as they come.
+class DigestSink : public feed::Sink {
+public:
+    DigestSink(DigestSet& digests, Counters& counters) : digests(digests), counters(counters) {}
+
+    bool begin(const std::string&, std::uint64_t) override { return true; }
+    bool bytes(const char* data, std::size_t length) override {
+        digests.update(data, length);
+        counters.bytes += length;
+        return true;
+    }
+    bool end(const walk::Outcome& outcome) override {
+        ++counters.files;
+        return outcome.ok();
+    }
+
+private:
+    DigestSet& digests;
+    Counters& counters;
+};
+
+// Threads that open and read ahead of the digest: opening small files is
+// what takes the time; two at once hid most of it, more gained nothing.
+unsigned readersFor() {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(processors - 1, 1u, 2u);
+}
+
+} // namespace
+
+walk::Outcome feedAhead(const feed::ReadAhead::Source& source, const feed::FileRule& rule,
+                        DigestSet& digests, Counters& counters) {
+    DigestSink sink(digests, counters);
+    feed::ReadAhead ahead(readersFor(), rule);
+    return ahead.run(source, sink);
+}
+
+walk::Outcome feedFolder(const std::string& root, bool recursive, DigestSet& digests,
+                         Counters& counters) {
+    platform::SystemListing listing;
+    return feedAhead(
+        [&](const feed::ReadAhead::Add& add) {
+            return walk::walkDirectory(
+                listing, root, recursive,
+                [&](const std::string& path, std::uint64_t) { return add(path); });
+        },
+        WalkedFile, digests, counters);
 }
 
 std::string describe(const walk::Outcome& outcome) {
@@ -115,12 +153,12 @@ std::string describe(const walk::Outcome& outcome) {
     case walk::Failure::None: break;
     case walk::Failure::NotADirectory: why = "not a directory"; break;
     case walk::Failure::CannotList:
-        why = "cannot list the directory: " + walk::systemErrorText(outcome.error);
+        why = "cannot list the directory: " + systemReason(outcome.error);
         break;
     case walk::Failure::DanglingLink: why = "a link that leads nowhere"; break;
     case walk::Failure::NotAFile: why = "not a regular file on a disk, never read"; break;
     case walk::Failure::CannotOpen:
-    case walk::Failure::CannotRead: why = walk::systemErrorText(outcome.error); break;
+    case walk::Failure::CannotRead: why = systemReason(outcome.error); break;
     case walk::Failure::EndedEarly: why = "ended before its size at opening"; break;
     case walk::Failure::Stopped: why = "stopped"; break;
     }
@@ -128,7 +166,7 @@ std::string describe(const walk::Outcome& outcome) {
 }
 
 bool isMissing(const walk::Outcome& outcome) {
-    return outcome.failure == walk::Failure::CannotOpen && walk::isNotFound(outcome.error);
+    return outcome.failure == walk::Failure::CannotOpen && platform::isNotFound(outcome.error);
 }
 
 } // namespace kelvane::cli

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Algorithms.h"
+#include "AlgorithmTable.h"
 #include "DigestLanes.h"
-#include "SystemFile.h"
+#include "Progress.h"
+#include "ReadAhead.h"
 #include "Walk.h"
 
 #include <cstdint>
@@ -28,7 +29,6 @@ public:
     std::vector<std::string> finish();
 
     const std::vector<const Algorithm*>& chosen() const { return algorithms; }
-    std::uint64_t fedBytes() const { return fed; }
 
 private:
     void startLanes();
@@ -40,27 +40,38 @@ private:
     std::unique_ptr<DigestLanes> lanes; // ended before the hashes it feeds
 };
 
-// Reads files into digests through one buffer of its own: one per thread.
+// How kelvane-sum reads a file that the user named: to its end, whatever it
+// is, "-" for standard input.
+extern const feed::FileRule NamedFile;
+// How it reads the files of a walked folder.
+extern const feed::FileRule WalkedFile;
+
+// Reads files into digests on the calling thread: one per thread.
 class Reader {
 public:
-    Reader();
-
-    // The bytes of a file named on the command line, "-" for standard input:
-    // a regular file over its size at opening, anything else (a pipe, a
-    // FIFO) to its end.
-    walk::Outcome hashNamedFile(const std::string& name, DigestSet& digests);
-    // The bytes of a file met in a walk, over its size at opening; anything
-    // but a regular file fails unread.
-    walk::Outcome hashWalkedFile(const std::string& path, DigestSet& digests);
+    // counters, where given, count the bytes as they are read.
+    walk::Outcome hashNamedFile(const std::string& name, DigestSet& digests,
+                                Counters* counters = nullptr);
+    // A file met in a walk, as the folder digest reads it.
+    walk::Outcome hashWalkedFile(const std::string& path, DigestSet& digests,
+                                 Counters* counters = nullptr);
     // The folder digest: every file of the walk, one after another.
     walk::Outcome hashFolder(const std::string& root, bool recursive, DigestSet& digests);
 
 private:
-    walk::Outcome readOpened(walk::SystemFile& file, const std::string& path, bool untilEnd,
-                             DigestSet& digests);
+    walk::Outcome hashFile(const std::string& path, const feed::FileRule& rule, DigestSet& digests,
+                           Counters* counters);
 
-    std::unique_ptr<char[]> buffer;
+    feed::DirectReader reader;
 };
+
+// Feeds every file of source into one set of digests, read ahead on other
+// threads; the first file that fails stops it.
+walk::Outcome feedAhead(const feed::ReadAhead::Source& source, const feed::FileRule& rule,
+                        DigestSet& digests, Counters& counters);
+// The folder digest, read ahead.
+walk::Outcome feedFolder(const std::string& root, bool recursive, DigestSet& digests,
+                         Counters& counters);
 
 // "PATH: why", as error lines give it.
 std::string describe(const walk::Outcome& outcome);

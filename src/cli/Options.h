@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Algorithms.h"
+#include "AlgorithmTable.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ReadAhead.h"
-
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +9,12 @@
 #include <thread>
 
 namespace kelvane::cli {
+
+// Bytes and files fed so far, for the progress line; read by another thread.
+struct Counters {
+    std::atomic<std::uint64_t> bytes{0};
+    std::atomic<std::uint64_t> files{0};
+};
 
 // A line on standard error with the bytes and files done, the rate and,
 // where the total is known, the time left; shown once the work has run for

@@ -3,7 +3,6 @@
 #include "Console.h"
 #include "DigestSet.h"
 #include "Progress.h"
-#include "ReadAhead.h"
 #include "SumsFormat.h"
 #include "SystemListing.h"
 #include "TreeListing.h"
@@ -53,34 +52,24 @@ bool showProgress(const Options& options) {
     return options.progress && errorIsTerminal();
 }
 
-// Threads that open and read ahead of the digest: opening small files is
-// what takes the time; two at once hid most of it, more gained nothing.
-unsigned readersFor() {
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp(processors - 1, 1u, 2u);
-}
+// A progress line for one stream of files on standard error.
+class ShownProgress {
+public:
+    ShownProgress(const Options& options, std::uint64_t totalBytes)
+        : line(showProgress(options), counters, totalBytes) {}
 
-// One stream of files through the read-ahead into one set of digests.
-walk::Outcome feedAhead(const Options& options, const ReadAhead::Source& source, bool named,
-                        std::uint64_t totalBytes, DigestSet& digests) {
     Counters counters;
-    const ProgressLine progress(showProgress(options), counters, totalBytes);
-    ReadAhead ahead(readersFor(), named, counters);
-    return ahead.run(source, digests);
-}
+
+private:
+    const ProgressLine line;
+};
 
 int runDirectory(const Options& options) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     DigestSet digests(chosen);
-    walk::SystemListing listing;
-    const walk::Outcome outcome = feedAhead(
-        options,
-        [&](const auto& add) {
-            return walk::walkDirectory(
-                listing, options.directory, options.recursive,
-                [&](const std::string& path, std::uint64_t) { return add(path); });
-        },
-        false, 0, digests);
+    ShownProgress progress(options, 0);
+    const walk::Outcome outcome =
+        feedFolder(options.directory, options.recursive, digests, progress.counters);
     if (!outcome.ok()) {
         complain(outcome);
         return ExitTrouble;
@@ -101,7 +90,9 @@ class ParallelFiles {
 public:
     ParallelFiles(const std::vector<std::string>& names,
                   const std::vector<const Algorithm*>& chosen, Counters& counters)
-        : names(names), chosen(chosen), counters(counters), results(names.size()) {}
+        : names(names), chosen(chosen), counters(counters), results(names.size()),
+          firstDash(static_cast<std::size_t>(std::find(names.begin(), names.end(), "-") -
+                                             names.begin())) {}
 
     void start(unsigned threads) {
         for (unsigned i = 0; i < threads; ++i)
@@ -129,10 +120,12 @@ private:
                 return;
             FileResult result;
             DigestSet digests(chosen);
-            result.outcome = reader.hashNamedFile(names[index], digests);
+            // Standard input is read once, by the first "-": the ones after
+            // it find it at its end.
+            if (names[index] != "-" || index == firstDash)
+                result.outcome = reader.hashNamedFile(names[index], digests, &counters);
             if (result.outcome.ok())
                 result.hex = digests.finish();
-            counters.bytes += digests.fedBytes();
             ++counters.files;
             result.done = true;
             {
@@ -147,6 +140,7 @@ private:
     const std::vector<const Algorithm*>& chosen;
     Counters& counters;
     std::vector<FileResult> results;
+    const std::size_t firstDash;
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable ready;
@@ -164,9 +158,10 @@ unsigned threadsFor(const Options& options, std::size_t files) {
 int runOneFile(const Options& options, const std::string& name) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     DigestSet digests(chosen);
-    const walk::Outcome outcome = feedAhead(
-        options, [&](const auto& add) { return add(name); }, true, walk::regularFileSize(name),
-        digests);
+    ShownProgress progress(options, platform::regularFileSize(name));
+    const walk::Outcome outcome =
+        feedAhead([&](const feed::ReadAhead::Add& add) { return add(name); }, NamedFile, digests,
+                  progress.counters);
     if (!outcome.ok()) {
         complain(outcome);
         return ExitTrouble;
@@ -177,7 +172,7 @@ int runOneFile(const Options& options, const std::string& name) {
 std::uint64_t totalSize(const std::vector<std::string>& names) {
     std::uint64_t total = 0;
     for (const std::string& name : names)
-        total += walk::regularFileSize(name);
+        total += platform::regularFileSize(name);
     return total;
 }
 
@@ -209,9 +204,8 @@ int runFiles(const Options& options) {
 // order; a file that fails is reported in its place and the listing goes on.
 int runListing(const Options& options) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
-    Counters counters;
-    const ProgressLine line(showProgress(options), counters, 0);
-    TreeListing listing(chosen, threadsFor(options, SIZE_MAX), counters);
+    ShownProgress progress(options, 0);
+    TreeListing listing(chosen, threadsFor(options, SIZE_MAX), progress.counters);
     int code = ExitOk;
     listing.run(options.files, [&](const ListedFile& file) {
         if (!file.outcome.ok()) {

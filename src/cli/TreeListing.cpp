@@ -4,6 +4,8 @@
 #include "SystemFile.h"
 #include "SystemListing.h"
 
+#include <cstdint>
+
 namespace kelvane::cli {
 
 namespace {
@@ -88,13 +90,18 @@ bool TreeListing::add(std::unique_ptr<Batch>& batch, Item item, std::uint64_t si
 }
 
 void TreeListing::walkOperands(const std::vector<std::string>& operands) {
-    walk::SystemListing listing;
+    platform::SystemListing listing;
     const char separator = listing.separator();
     auto batch = std::make_unique<Batch>();
+    bool inputRead = false;
     for (const std::string& operand : operands) {
         if (operand == "-" || !listing.isDirectory(operand)) {
-            if (!add(batch, {operand, true, false, {operand, {}, {}}},
-                     walk::regularFileSize(operand)))
+            // Standard input is read once, by the first "-".
+            const bool again = operand == "-" && inputRead;
+            inputRead = inputRead || operand == "-";
+            if (!add(batch,
+                     {operand, again ? Reading::AlreadyRead : Reading::Named, {operand, {}, {}}},
+                     platform::regularFileSize(operand)))
                 return;
             continue;
         }
@@ -102,14 +109,14 @@ void TreeListing::walkOperands(const std::vector<std::string>& operands) {
             listing, operand, true,
             [&](const std::string& path, std::uint64_t size) {
                 const std::string name = listedName(operand, path, separator);
-                if (add(batch, {path, false, false, {name, {}, {}}}, size))
+                if (add(batch, {path, Reading::Walked, {name, {}, {}}}, size))
                     return walk::Outcome{};
                 return walk::Outcome{walk::Failure::Stopped, path, 0};
             },
             [&](const walk::Outcome& failure) {
                 walk::Outcome shown = failure;
                 shown.path = listedName(operand, failure.path, separator);
-                return add(batch, {failure.path, false, true, {shown.path, shown, {}}}, 0);
+                return add(batch, {failure.path, Reading::Failed, {shown.path, shown, {}}}, 0);
             });
         if (outcome.failure == walk::Failure::Stopped)
             return;
@@ -126,16 +133,17 @@ void TreeListing::walkOperands(const std::vector<std::string>& operands) {
 
 void TreeListing::hashBatch(Batch& batch, Reader& reader) {
     for (Item& item : batch.items) {
-        if (item.failed)
+        if (item.reading == Reading::Failed)
             continue;
         DigestSet digests(chosen);
         ListedFile& file = item.file;
-        file.outcome = item.named ? reader.hashNamedFile(item.path, digests)
-                                  : reader.hashWalkedFile(item.path, digests);
+        if (item.reading == Reading::Named)
+            file.outcome = reader.hashNamedFile(item.path, digests, &counters);
+        else if (item.reading == Reading::Walked)
+            file.outcome = reader.hashWalkedFile(item.path, digests, &counters);
         if (file.outcome.ok())
             file.hex = digests.finish();
         file.outcome.path = file.name;
-        counters.bytes += digests.fedBytes();
         ++counters.files;
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Algorithms.h"
+#include "AlgorithmTable.h"
 #include "DigestSet.h"
-#include "ReadAhead.h"
+#include "Progress.h"
 #include "Walk.h"
 
 #include <condition_variable>
@@ -55,10 +55,15 @@ public:
     void run(const std::vector<std::string>& operands, const Writer& write);
 
 private:
+    enum class Reading {
+        Named,       // given by the user: read as a FILE is
+        Walked,      // met in a walk: read as the folder digest reads it
+        Failed,      // failed in the walk, never opened
+        AlreadyRead, // a "-" after the first: standard input is at its end
+    };
     struct Item {
         std::string path; // as opened
-        bool named;       // given by the user: read as a FILE is
-        bool failed;      // failed in the walk, never opened
+        Reading reading;
         ListedFile file;
     };
     // Files travel in batches, so that many small files cost one hand-over.

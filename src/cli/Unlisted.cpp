@@ -65,7 +65,7 @@ private:
 Unlisted findUnlisted(const std::string& directory, const ListedNames& listed,
                       const std::vector<std::string>& sumsFiles,
                       const std::function<void(const std::string& name)>& found) {
-    walk::SystemListing listing;
+    platform::SystemListing listing;
     const char separator = listing.separator();
     const SumsFiles sums(listing, sumsFiles);
     Unlisted result;

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     Options options;
     int code = parseOptions(commandLine(argc, argv), options);
     if (code < 0) {
-        registerAlgorithms();
+        kelvane::registerAlgorithms();
         try {
             code = run(options);
         } catch (const std::bad_alloc&) {

@@ -3,7 +3,7 @@
 #include "ExtendedPath.h"
 #include "Handles.h"
 #include "ProgressDialog.h"
-#include "ReadAhead.h"
+#include "SystemError.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -16,8 +16,6 @@
 
 namespace kelvane {
 
-static_assert(ReadBlockSize * ReadAhead::Depth == ReadBufferSize, "the buffer holds the queue");
-
 BeginThreadFunction beginThread = _beginthreadex;
 
 namespace {
@@ -26,16 +24,16 @@ void showWarning(DWORD error) {
     showSystemError(error, loadString(IDS_WARNING));
 }
 
-// The length of the block at offset: a whole block but at the end of the file.
-DWORD blockAt(std::uint64_t offset, std::uint64_t size, DWORD block) {
-    return static_cast<DWORD>(std::min<std::uint64_t>(block, size - offset));
-}
+// The File source is what the user chose; a directory's files are walked.
+const feed::FileRule ChosenFile{platform::Opening::Named, feed::Reading::SizeAtOpening, false};
+const feed::FileRule ListedFile{platform::Opening::Walked, feed::Reading::SizeAtOpening, false};
 
 } // namespace
 
 HashThread::HashThread(HWND owner, const HashRequest& request)
     : cancelled(false), totalBytes(0), processedBytes(0), owner(owner), dialog(nullptr),
-      thread(nullptr), request(request), result(nullptr), shownPosition(0), readCapacity(0) {}
+      thread(nullptr), request(request), result(nullptr), shownPosition(0), partialChunk(),
+      partialLength(0) {}
 
 HashThread::~HashThread() = default;
 
@@ -128,11 +126,7 @@ int HashThread::work() {
     processedBytes = 0;
     shownPosition = 0;
     reportProgress();
-    const int code = hashSource();
-    readAhead.reset();
-    readBuffer.reset();
-    readCapacity = 0;
-    return code;
+    return hashSource();
 }
 
 int HashThread::hashSource() {
@@ -148,18 +142,6 @@ int HashThread::hashSource() {
         showWarning(ERROR_NOT_ENOUGH_MEMORY);
         return JobFailed;
     }
-}
-
-bool HashThread::reserveReadBuffer(std::size_t capacity) {
-    if (capacity <= readCapacity)
-        return true;
-    readBuffer.reset();
-    readCapacity = 0;
-    readBuffer.reset(new (std::nothrow) char[capacity]);
-    if (!readBuffer)
-        return false;
-    readCapacity = capacity;
-    return true;
 }
 
 void HashThread::reportProgress() {
@@ -200,110 +182,99 @@ int HashThread::hashString() {
 }
 
 int HashThread::hashFile() {
-    return feedFile(extendedLengthPath(request.text), false);
+    const std::string path = utf8Text(extendedLengthPath(request.text));
+    return feedFiles([&](const feed::ReadAhead::Add& add) { return add(path); }, false);
 }
 
-int HashThread::feedFile(const std::wstring& path, bool listed) {
+bool HashThread::feedPiece(const char* data, std::size_t length) {
+    if (partialLength > 0) {
+        const std::size_t taken = std::min<std::size_t>(ChunkSize - partialLength, length);
+        std::copy(data, data + taken, partialChunk + partialLength);
+        partialLength += static_cast<unsigned>(taken);
+        data += taken;
+        length -= taken;
+        if (partialLength < ChunkSize)
+            return false;
+        partialLength = 0;
+        if (feed(partialChunk, ChunkSize))
+            return true;
+    }
+    const std::size_t whole = length - length % ChunkSize;
+    if (feedChunks(data, whole))
+        return true;
+    std::copy(data + whole, data + length, partialChunk);
+    partialLength = static_cast<unsigned>(length - whole);
+    return false;
+}
+
+bool HashThread::feedLastChunk() {
+    const unsigned length = partialLength;
+    partialLength = 0;
+    return length > 0 && feed(partialChunk, length);
+}
+
+// The job's side of the read-ahead, on the worker thread.
+class HashThread::FileSink : public feed::Sink {
+public:
+    FileSink(HashThread& job, bool listed) : job(job), listed(listed) {}
+
+    // Asked before every file, the empty ones too, so that a cancel stops a
+    // folder of empty files; after the last file's last chunk it is too late.
+    bool begin(const std::string&, std::uint64_t size) override {
+        if (!listed)
+            job.totalBytes = size;
+        return !job.cancelled;
+    }
+    bool bytes(const char* data, std::size_t length) override {
+        return !job.feedPiece(data, length);
+    }
+    bool end(const walk::Outcome& outcome) override {
+        if (!outcome.ok()) {
+            // A file that failed is not fed to its last byte.
+            job.partialLength = 0;
+            reportFailure(outcome, listed);
+            return false;
+        }
+        return !job.feedLastChunk();
+    }
+
+private:
+    HashThread& job;
+    const bool listed;
+};
+
+int HashThread::feedFiles(const feed::ReadAhead::Source& source, bool listed) {
+    FileSink sink(*this, listed);
+    // One reader: the job's files come one at a time from one source.
+    feed::ReadAhead ahead(1, listed ? ListedFile : ChosenFile);
+    return ahead.run(source, sink).ok() ? JobComplete : JobFailed;
+}
+
+void HashThread::reportFailure(const walk::Outcome& outcome, bool listed) {
+    const std::wstring path = wideText(outcome.path);
     const std::wstring* const named = listed ? &path : nullptr;
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file.valid()) {
-        reportAbout(systemErrorText(GetLastError()), named);
-        return JobFailed;
+    switch (outcome.failure) {
+    case walk::Failure::None:
+    case walk::Failure::Stopped: // cancelled: the placeholder says enough
+        break;
+    case walk::Failure::NotADirectory:
+        showErrorBox(loadString(IDS_NOT_A_DIRECTORY), loadString(IDS_WARNING));
+        break;
+    case walk::Failure::NotAFile: reportAbout(loadString(IDS_NOT_ON_DISK), named); break;
+    case walk::Failure::DanglingLink:
+        // What the link leads to is not there.
+        reportAbout(platform::systemErrorText(ERROR_PATH_NOT_FOUND), named);
+        break;
+    case walk::Failure::EndedEarly:
+        // A file that ended before its size at opening: no digest of a part of it.
+        reportAbout(loadString(IDS_FILE_NOT_READ), named);
+        break;
+    case walk::Failure::CannotList:
+    case walk::Failure::CannotOpen:
+    case walk::Failure::CannotRead:
+        reportAbout(platform::systemErrorText(outcome.error), named);
+        break;
     }
-    if (!isStoredOnDisk(file.get())) {
-        reportAbout(loadString(IDS_NOT_ON_DISK), named);
-        return JobFailed;
-    }
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size)) {
-        reportAbout(systemErrorText(GetLastError()), named);
-        return JobFailed;
-    }
-    if (!listed)
-        totalBytes = static_cast<std::uint64_t>(size.QuadPart);
-    return feedOpenFile(file.get(), static_cast<std::uint64_t>(size.QuadPart), named);
-}
-
-int HashThread::feedOpenFile(HANDLE file, std::uint64_t size, const std::wstring* named) {
-    if (size == 0)
-        return JobComplete;
-    // Every block but the last is a whole number of chunks, so chunks start at
-    // multiples of ChunkSize from the start of the file.
-    const DWORD block = static_cast<DWORD>(std::min<std::uint64_t>(size, ReadBlockSize));
-    // A file of more than one block is read ahead into the buffer's other
-    // blocks; without the thread it is read in place, block by block.
-    if (size > block && startReadAhead())
-        return feedReadAhead(file, size, block, named);
-    return feedInPlace(file, size, block, named);
-}
-
-int HashThread::feedInPlace(HANDLE file, std::uint64_t size, DWORD block,
-                            const std::wstring* named) {
-    if (!reserveReadBuffer(block)) {
-        showWarning(ERROR_NOT_ENOUGH_MEMORY);
-        return JobFailed;
-    }
-    for (std::uint64_t offset = 0; offset < size; offset += block) {
-        const ReadBlock read = readBlock(file, readBuffer.get(), blockAt(offset, size, block));
-        if (read.error != ERROR_SUCCESS) {
-            reportReadError(read.error, named);
-            return JobFailed;
-        }
-        if (feedChunks(readBuffer.get(), read.bytes))
-            return JobFailed;
-    }
-    return JobComplete;
-}
-
-int HashThread::feedReadAhead(HANDLE file, std::uint64_t size, DWORD block,
-                              const std::wstring* named) {
-    const std::uint64_t blocks = (size + block - 1) / block;
-    const unsigned slots = static_cast<unsigned>(std::min<std::uint64_t>(blocks, ReadAhead::Depth));
-    if (!reserveReadBuffer(std::size_t{slots} * block)) {
-        showWarning(ERROR_NOT_ENOUGH_MEMORY);
-        return JobFailed;
-    }
-    const int outcome = feedBlocksAhead(file, size, block, slots, named);
-    // However the feed ended, no block stays in flight into the buffer or from the file.
-    readAhead->settle();
-    return outcome;
-}
-
-int HashThread::feedBlocksAhead(HANDLE file, std::uint64_t size, DWORD block, unsigned slots,
-                                const std::wstring* named) {
-    std::uint64_t asked = 0; // bytes of the file that reads have been begun for
-    for (unsigned slot = 0; slot < slots; ++slot, asked += block)
-        readAhead->begin(file, readBuffer.get() + std::size_t{slot} * block,
-                         blockAt(asked, size, block));
-    // The blocks come back in the order they were begun, so block n is in slot n % slots.
-    for (std::uint64_t offset = 0, index = 0; offset < size; offset += block, ++index) {
-        char* const into = readBuffer.get() + static_cast<std::size_t>(index % slots) * block;
-        const ReadBlock read = readAhead->wait();
-        if (read.error != ERROR_SUCCESS) {
-            reportReadError(read.error, named);
-            return JobFailed;
-        }
-        if (feedChunks(into, read.bytes))
-            return JobFailed;
-        if (asked < size) {
-            readAhead->begin(file, into, blockAt(asked, size, block));
-            asked += block;
-        }
-    }
-    return JobComplete;
-}
-
-bool HashThread::startReadAhead() {
-    if (!readAhead)
-        readAhead.reset(new (std::nothrow) ReadAhead);
-    return readAhead && readAhead->start();
-}
-
-void HashThread::reportReadError(DWORD error, const std::wstring* named) {
-    // A file that ended before its size at opening: no digest of a part of it.
-    reportAbout(error == ERROR_HANDLE_EOF ? loadString(IDS_FILE_NOT_READ) : systemErrorText(error),
-                named);
 }
 
 void HashThread::reportAbout(const std::string& text, const std::wstring* named) {

@@ -2,6 +2,7 @@
 
 #include "Hash.h"
 #include "HashRequest.h"
+#include "ReadAhead.h"
 
 #include <windows.h>
 
@@ -26,15 +27,6 @@ constexpr int JobFailed = 1; // cancelled, or failed after reporting why
 
 // Every chunk fed into the digest is this long, but the last of a string or file.
 constexpr unsigned ChunkSize = 4096;
-// Files are read in blocks of up to this many bytes, then fed chunk by chunk.
-constexpr std::size_t ReadBlockSize = 1 << 18;
-// The job's one read buffer: the blocks that may be read ahead of the one fed.
-constexpr std::size_t ReadBufferSize = 1 << 20;
-
-class ReadAhead;
-namespace walk {
-struct Outcome;
-}
 
 // _beginthreadex, replaceable by tests: a worker that cannot be created is
 // otherwise hard to bring about.
@@ -94,6 +86,10 @@ private:
     // Worker thread only: true when the job was cancelled and the source must stop.
     bool feed(const char* data, unsigned length);
     bool feedChunks(const char* data, std::size_t length);
+    // A file's bytes as they are read, in pieces of any length: fed in
+    // chunks that start at multiples of ChunkSize from the file's start.
+    bool feedPiece(const char* data, std::size_t length);
+    bool feedLastChunk();
     void reportProgress();
 
     int hashString();
@@ -101,40 +97,26 @@ private:
     // Paths of files and directories are in extended-length form from here on.
     int hashDirectory(const std::wstring& path);
     // Lists the whole tree before the first file is fed, so that the bar
-    // knows the total; false after reporting why it cannot be walked.
-    bool collectFiles(const std::wstring& directory, std::vector<std::wstring>& list,
+    // knows the total; false after reporting why it cannot be walked, or
+    // when the job was cancelled meanwhile.
+    bool collectFiles(const std::wstring& directory, std::vector<std::string>& list,
                       std::uint64_t& total);
-    static void reportWalkFailure(const walk::Outcome& outcome);
-    bool hashListedFile(const std::wstring& path);
-    // Opens a file of the source and feeds it over its size at opening. The
-    // File source's size is the job's total; a listed file of a directory is
-    // named in its error boxes.
-    int feedFile(const std::wstring& path, bool listed);
-    // named: the path that error boxes name, or null.
-    int feedOpenFile(HANDLE file, std::uint64_t size, const std::wstring* named);
-    // Each block read into the one block of the buffer, then fed.
-    int feedInPlace(HANDLE file, std::uint64_t size, DWORD block, const std::wstring* named);
-    // The read-ahead thread fills the buffer's slots while the worker feeds.
-    int feedReadAhead(HANDLE file, std::uint64_t size, DWORD block, const std::wstring* named);
-    int feedBlocksAhead(HANDLE file, std::uint64_t size, DWORD block, unsigned slots,
-                        const std::wstring* named);
-    bool startReadAhead();
-    void reportReadError(DWORD error, const std::wstring* named);
+    // Feeds the files of source, read ahead on another thread. The File
+    // source's size at opening is the job's total; listed files of a
+    // directory are named in their error boxes.
+    int feedFiles(const feed::ReadAhead::Source& source, bool listed);
+    // The error box for a failure of the source, naming its path when listed.
+    static void reportFailure(const walk::Outcome& outcome, bool listed);
     // The error box about one file or directory: the text, and below a blank
     // line the path when there is one to name.
     static void reportAbout(const std::string& text, const std::wstring* named);
 
-    // The job's one read buffer, kept from file to file: a fresh block of
-    // this size costs a page fault per page on its first read, more than
-    // reading it from the cache. Grown to the largest block a file needs.
-    bool reserveReadBuffer(std::size_t capacity);
-
     int shownPosition; // the bar's position in the worker's last WM_HASH_PROGRESS
-    std::unique_ptr<char[]> readBuffer;
-    std::size_t readCapacity;
-    // The job's read-ahead thread, made for its first file of more than one
-    // block and ended with the job.
-    std::unique_ptr<ReadAhead> readAhead;
+    // The start of a chunk that a file's next piece completes.
+    char partialChunk[ChunkSize];
+    unsigned partialLength;
+
+    class FileSink;
 };
 
 } // namespace kelvane

@@ -1,5 +1,6 @@
 #include "AboutDialog.h"
 
+#include "DialogLayout.h"
 #include "HyperlinkStatic.h"
 #include "UiHelpers.h"
 #include "resource.h"
@@ -9,6 +10,10 @@ namespace kelvane {
 namespace {
 
 constexpr COLORREF LinkColour = RGB(0, 0, 255);
+
+// Heights at 100 %; the fonts grow with the display's scaling like the dialog.
+constexpr int TitleHeight = 21;
+constexpr int SiteHeight = 15;
 
 // The open dialog's controls and the fonts made for it.
 struct AboutState {
@@ -22,14 +27,14 @@ struct AboutState {
 
 AboutState about;
 
-HFONT createTahoma(int height, int weight, bool underlined) {
-    return CreateFontA(height, 0, 0, 0, weight, FALSE, underlined, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+HFONT createTahoma(int heightAt96, int weight, bool underlined) {
+    return CreateFontA(scaledForDisplay(heightAt96), 0, 0, 0, weight, FALSE, underlined, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        VARIABLE_PITCH | FF_SWISS, "Tahoma");
 }
 
 HFONT createSiteFont() {
-    return createTahoma(15, 999, true);
+    return createTahoma(SiteHeight, 999, true);
 }
 
 HFONT createUnderlined(HFONT font) {
@@ -47,7 +52,7 @@ void onInitDialog(HWND dialog) {
     about.title = GetDlgItem(dialog, IDC_ABOUT_TITLE);
     about.siteLink = GetDlgItem(dialog, IDC_WEB_LINK);
     about.mailLink = GetDlgItem(dialog, IDC_MAIL_LINK);
-    about.titleFont = createTahoma(21, 800, false);
+    about.titleFont = createTahoma(TitleHeight, 800, false);
     about.siteFont = createSiteFont();
     setFont(about.siteLink, about.siteFont);
     setFont(about.title, about.titleFont);
@@ -58,6 +63,8 @@ void onInitDialog(HWND dialog) {
         about.mailFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     installHyperlink(about.mailLink, DesignerMailTarget, createUnderlined(about.mailFont));
     hyperlinkState().hoverWindow = dialog;
+    // The designer's line: its label comes just before the mail link in the template.
+    fitLabelAndLink(dialog, GetWindow(about.mailLink, GW_HWNDPREV), about.mailLink);
 }
 
 // The links show their resting fonts again once the pointer is back on the dialog.
@@ -70,10 +77,16 @@ void onMouseMove(HWND dialog) {
     links.hoverWindow = dialog;
 }
 
+// In a high-contrast theme the theme's own colour for links, which it keeps
+// readable on its button face.
+COLORREF linkColour() {
+    return highContrastOn() ? GetSysColor(COLOR_HOTLIGHT) : LinkColour;
+}
+
 INT_PTR onCtlColorStatic(HDC context, HWND control) {
     if (control != about.siteLink && control != about.mailLink)
         return 0;
-    SetTextColor(context, LinkColour);
+    SetTextColor(context, linkColour());
     SetBkColor(context, GetSysColor(COLOR_BTNFACE));
     return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
 }
@@ -91,7 +104,15 @@ void onClose(HWND dialog) {
     about = AboutState{};
 }
 
+bool systemHighContrast() {
+    HIGHCONTRASTA contrast{sizeof contrast, 0, nullptr};
+    return SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
 } // namespace
+
+HighContrastQuery highContrastOn = systemHighContrast;
 
 void showAboutDialog(HWND owner) {
     const HINSTANCE module = GetModuleHandleA(nullptr);

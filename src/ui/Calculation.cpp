@@ -1,5 +1,6 @@
 #include "Calculation.h"
 
+#include "DigestHex.h"
 #include "Hash.h"
 #include "HashThread.h"
 #include "MainDialog.h"
@@ -23,17 +24,6 @@ void showResult(HWND dialog, const std::string& hex) {
 }
 
 } // namespace
-
-std::string formatDigestHex(const unsigned char* digest, int size) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * static_cast<std::size_t>(size > 0 ? size : 0));
-    for (int i = 0; i < size; ++i) {
-        hex.push_back(Digits[digest[i] >> 4]);
-        hex.push_back(Digits[digest[i] & 0x0F]);
-    }
-    return hex;
-}
 
 bool showsResult(HWND dialog) {
     return windowText(GetDlgItem(dialog, IDC_RESULT)) != loadString(IDS_NO_HASH);

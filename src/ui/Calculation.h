@@ -6,9 +6,6 @@
 
 namespace kelvane {
 
-// Two lowercase hex digits per byte, high nibble first.
-std::string formatDigestHex(const unsigned char* digest, int size);
-
 // Whether the result field shows a digest rather than the placeholder.
 bool showsResult(HWND dialog);
 

@@ -1,16 +1,10 @@
 #include "Startup.h"
 
+#include "AlgorithmTable.h"
 #include "HashRegistry.h"
 #include "MainDialog.h"
 #include "ProgressDialog.h"
-#include "RipeMd160Hash.h"
-#include "Sha1Hash.h"
-#include "Sha256Hash.h"
-#include "Sha384Hash.h"
-#include "Sha512Hash.h"
 #include "UiHelpers.h"
-#include "crc32Hash.h"
-#include "md5Hash.h"
 #include "resource.h"
 
 #include <commctrl.h>
@@ -21,12 +15,6 @@
 namespace kelvane {
 
 namespace {
-
-template <class T> void registerAlgorithm(unsigned commandId) {
-    // The registry keeps its own clone; the prototype goes at the end of the scope.
-    const HashFactory<T> prototype;
-    hashRegistry().registerFactory(commandId, prototype);
-}
 
 // OLE and the shell library for the length of a run: every way out of
 // runProgram gives both back, the auto-completion function with the library.
@@ -65,16 +53,6 @@ void constructStaticObjects() {
     hashRegistry();
     progressWindows();
     mainDialogState();
-}
-
-void registerAlgorithms() {
-    registerAlgorithm<md5Hash>(IDM_MD5);
-    registerAlgorithm<Sha256Hash>(IDM_SHA256);
-    registerAlgorithm<crc32Hash>(IDM_CRC32);
-    registerAlgorithm<RipeMd160Hash>(IDM_RIPEMD160);
-    registerAlgorithm<Sha1Hash>(IDM_SHA1);
-    registerAlgorithm<Sha384Hash>(IDM_SHA384);
-    registerAlgorithm<Sha512Hash>(IDM_SHA512);
 }
 
 HWND createMainDialog(HINSTANCE instance) {

@@ -10,9 +10,6 @@ namespace kelvane {
 // the request gives its factory back before the table and the registry go.
 void constructStaticObjects();
 
-// Registers one factory per algorithm under its Options-menu command.
-void registerAlgorithms();
-
 // The modeless main dialog, or null with the error in GetLastError.
 HWND createMainDialog(HINSTANCE instance);
 

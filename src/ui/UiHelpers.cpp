@@ -1,5 +1,6 @@
 #include "UiHelpers.h"
 
+#include "SystemError.h"
 #include "resource.h"
 
 #include <cstring>
@@ -43,28 +44,8 @@ void showErrorBox(const std::string& text, const std::string& caption) {
     errorBox(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | onTop);
 }
 
-std::string systemErrorText(DWORD error) {
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&buffer),
-        0, nullptr);
-    std::string text = buffer != nullptr ? std::string(buffer, length) : std::string();
-    if (buffer != nullptr) {
-        LocalFree(buffer);
-    }
-    if (text.empty()) {
-        // A code without a message still tells the user which failure it was.
-        return "System error " + std::to_string(error);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text;
-}
-
 void showSystemError(DWORD error, const std::string& caption) {
-    showErrorBox(systemErrorText(error), caption);
+    showErrorBox(platform::systemErrorText(static_cast<int>(error)), caption);
 }
 
 std::string windowText(HWND window) {

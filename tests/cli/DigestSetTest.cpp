@@ -115,7 +115,6 @@ TEST(DigestSet, ManyDigestsAroundTheLaneLimitEqualEachAlone) {
             feedInPieces(
                 data, static_cast<unsigned>(size),
                 [&](const char* piece, std::size_t length) { together.update(piece, length); });
-            EXPECT_EQ(together.fedBytes(), size);
             EXPECT_EQ(together.finish(), oneByOne(chosen, data)) << threads << " " << size;
         }
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """One folder digest from kelvane-sum on Linux, kelvane-sum.exe under Wine and
-the dialog program kelvane.exe under Wine, on the same trees.
+the dialog program kelvane.exe under Wine, on the same trees, and each equal
+to the digest that this script computes from the files' bytes in walk order.
 
   cross_check.py KELVANE_SUM KELVANE_SUM_EXE DIALOG_DIGESTS_EXE KELVANE_EXE RUNNER...
 
@@ -9,21 +10,19 @@ one dialog, for every folder. Where nothing at all is fed (no file, or empty
 files only) kelvane-sum writes the digest of no bytes and the dialog instead
 reports a calculation error: that is checked as such.
 """
-import hashlib
 import os
+import random
 import shutil
 import subprocess
 import sys
 import tempfile
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
+import folder_oracle  # noqa: E402
 
 ALGORITHMS = "md5,sha1,sha256,sha384,sha512,rmd160,crc32"
-# The digests of no bytes; RIPEMD-160's from its authors' test vectors, as
-# Python's hashlib may be built without it.
-EMPTY = dict([(name, hashlib.new(name, b"").hexdigest())
-              for name in ("md5", "sha1", "sha256", "sha384", "sha512")] +
-             [("rmd160", "9c1185a5c5e9fc54612808977ee8f548b2258d31"),
-              ("crc32", "%08x" % zlib.crc32(b""))])
+# The digests of no bytes.
+EMPTY = folder_oracle.Digests().hex()
 CALCULATION_ERROR = "box Kelvane Error: An error occured during calculation. Please retry"
 
 
@@ -51,7 +50,19 @@ def make_tree(root):
     write(root, deep + "/deep-file", b"deep ")
     assert len(os.path.join(root, deep)) > 259
     os.makedirs(os.path.join(root, "void"))
+    write(root, "t/.dot-file", b"dot ")
     return deep
+
+
+# Seeded trees with dot-files, files past the read block among small ones,
+# and more files than a batch of the read-ahead holds.
+RANDOM_TREES = [("r-nested", 300, True, 0.05), ("r-flat", 90, False, 0.1)]
+
+
+def make_random_trees(root, seed):
+    for index, (name, files, nested, large) in enumerate(RANDOM_TREES):
+        folder_oracle.make_tree(os.path.join(root, name), seed + index, files, nested, large,
+                                byte_limit=24 << 20)
 
 
 def digests(output):
@@ -88,9 +99,10 @@ def folder_sums(command, path, option, root):
     return (digests(run.stdout), None) if run.returncode == 0 else (None, run.stderr)
 
 
-def verdict(algorithm, digest, digest_exe, from_dialog):
-    """same: one digest in all three; empty: no bytes, the dialog's calculation error."""
-    if digest is None or digest_exe != digest:
+def verdict(algorithm, expected, digest, digest_exe, from_dialog):
+    """same: the expected digest in all three; empty: no bytes, the dialog's
+    calculation error."""
+    if digest != expected or digest_exe != digest:
         return "DIFFERENT"
     if digest == EMPTY[algorithm]:
         return "empty" if from_dialog == CALCULATION_ERROR else "DIFFERENT"
@@ -101,12 +113,16 @@ def main():
     linux, windows, dialog, program = [os.path.abspath(p) for p in sys.argv[1:5]]
     runner = [os.path.abspath(sys.argv[5])] + sys.argv[6:]
     root = tempfile.mkdtemp(prefix="kelvane-cross-")
+    seed = int(os.environ.get("KELVANE_SEED", random.randrange(1 << 31)))
+    print("seed %d" % seed)
     failures = 0
     try:
         deep = make_tree(root)
+        make_random_trees(root, seed)
         # The path as given to kelvane-sum, and to the Windows programs below root.
         cases = [("t", "t"), ("t/", "t\\"), ("t/", "t/"), ("t/sub/deeper", "t\\sub\\deeper"),
-                 ("t/sub", "t\\sub"), (deep, deep.replace("/", "\\")), ("void", "void")]
+                 ("t/sub", "t\\sub"), (deep, deep.replace("/", "\\")), ("void", "void")] + \
+            [(name, name) for name, _, _, _ in RANDOM_TREES]
         folders = [windows_path(root) + "\\" + path for _, path in cases]
         environment = dict(os.environ, KELVANE_PROGRAM=windows_path(program),
                            LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
@@ -125,15 +141,18 @@ def main():
                     print("FAILED %s %s\n%s%s" % (linux_path, option, linux_error or "",
                                                  wine_error or ""))
                     continue
+                oracle = folder_oracle.folder_digests(os.path.join(root, linux_path),
+                                                      option == "recursive")
                 for algorithm in ALGORITHMS.split(","):
                     digest, digest_exe = sums.get(algorithm), sums_exe.get(algorithm)
                     from_dialog = results.get((folder, option, algorithm))
-                    found = verdict(algorithm, digest, digest_exe, from_dialog)
+                    found = verdict(algorithm, oracle[algorithm], digest, digest_exe, from_dialog)
                     print("%s %s %s %s" % (found, algorithm, shortened(windows_given), option))
                     if found == "DIFFERENT":
                         failures += 1
-                        print("  kelvane-sum: %s\n  kelvane-sum.exe: %s\n  kelvane.exe: %s" %
-                              (digest, digest_exe, from_dialog))
+                        print("  expected: %s\n  kelvane-sum: %s\n  kelvane-sum.exe: %s\n"
+                              "  kelvane.exe: %s (seed %d)" %
+                              (oracle[algorithm], digest, digest_exe, from_dialog, seed))
     finally:
         shutil.rmtree(root)
     print("cross-check: %s" % ("passed" if failures == 0 else "%d FAILED" % failures))

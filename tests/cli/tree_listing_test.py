@@ -3,11 +3,11 @@
 folder digest's order, with the digests that this test computes with hashlib;
 the listing checked again by kelvane-sum and sha256sum after the tree changed.
 
-  tree_listing_test.py PROGRAM [--runner COMMAND...] [--native KELVANE_SUM]
+  tree_listing_test.py PROGRAM [--runner COMMAND...]
 
-Under Wine (PROGRAM ends in .exe), --native names the Linux build, which then
-checks a listing that the Windows build made. KELVANE_TREE_SEEDS sets the
-number of seeded trees (3 unless told).
+Under Wine (PROGRAM ends in .exe), KELVANE_NATIVE_SUM names the Linux build,
+which then checks a listing that the Windows build made. KELVANE_TREE_SEEDS
+sets the number of seeded trees (3 unless told).
 """
 import os
 import random
@@ -17,10 +17,12 @@ import sys
 import tempfile
 import unittest
 
-import kelvane_sum_test as common
-from kelvane_sum_test import ALGORITHMS, TAGS, WINDOWS, digest_of, feed_order, read, run, write
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
+import kelvane_sum_test as common  # noqa: E402
+from folder_oracle import feed_order  # noqa: E402
+from kelvane_sum_test import ALGORITHMS, TAGS, WINDOWS, digest_of, read, run, write  # noqa: E402
 
-NATIVE = None
+NATIVE = os.environ.get("KELVANE_NATIVE_SUM")
 SEEDS = int(os.environ.get("KELVANE_TREE_SEEDS", "3"))
 # Sizes on both sides of the limits that reading and hashing turn on.
 SIZES = [0, 1, 4095, 4096, 4097, (128 << 10) - 1, 128 << 10, (128 << 10) + 1, (1 << 20) - 1,
@@ -244,15 +246,9 @@ class Progress(Tree):
 
 
 def main():
-    global NATIVE
-    arguments = sys.argv[1:]
-    if "--native" in arguments:
-        at = arguments.index("--native")
-        NATIVE = os.path.abspath(arguments[at + 1])
-        del arguments[at:at + 2]
-    common.PROGRAM = os.path.abspath(arguments[0])
-    if arguments[1:2] == ["--runner"]:
-        common.RUNNER = [os.path.abspath(arguments[2])] + arguments[3:]
+    common.PROGRAM = os.path.abspath(sys.argv[1])
+    if sys.argv[2:3] == ["--runner"]:
+        common.RUNNER = [os.path.abspath(sys.argv[3])] + sys.argv[4:]
     unittest.main(argv=[sys.argv[0], "-v"])
 
 

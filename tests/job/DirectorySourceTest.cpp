@@ -6,10 +6,10 @@
 #include "SystemMessage.h"
 
 #include "DirectorySource.h"
+#include "FeedLimits.h"
 #include "HashThread.h"
 #include "SystemListing.h"
 #include "UiHelpers.h"
-#include "Win32Listing.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,7 @@ TEST(DirectoryFailure, ListedFileThatShrinksWhileItIsRead) {
     TempDirectory temp;
     temp.make("tree\\z.txt", contentOf("z.txt"));
     const std::string shrinking =
-        temp.make("tree\\shrinking.bin", patternBytes(ReadBufferSize + 2 * ReadBlockSize));
+        temp.make("tree\\shrinking.bin", patternBytes(feed::HeadBytesAhead + 2 * feed::BlockSize));
     ProgressWatcher watcher([&](HWND, int position) {
         if (position != 1)
             return;
@@ -201,7 +201,7 @@ TEST(DirectoryFailure, ListedFileThatShrinksWhileItIsRead) {
             CreateFileA(shrinking.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         nullptr, OPEN_EXISTING, 0, nullptr);
         LARGE_INTEGER end;
-        end.QuadPart = ReadBufferSize;
+        end.QuadPart = feed::HeadBytesAhead;
         EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
         EXPECT_TRUE(SetEndOfFile(file));
         CloseHandle(file);
@@ -297,7 +297,7 @@ TEST(DirectoryFailure, ItalianListedDevice) {
 
 // The system's listing of every directory, and one more entry that Wine
 // never lists, in place of the job's listing while it exists.
-class ListingWithEntry : public walk::SystemListing {
+class ListingWithEntry : public platform::SystemListing {
 public:
     explicit ListingWithEntry(walk::Entry entry) : entry(entry), previous(directoryListing) {
         directoryListing = this;
@@ -348,21 +348,6 @@ TEST(DirectoryFailure, EntriesThatStopTheWalk) {
 
 TEST(DirectoryFailure, ItalianEntriesThatStopTheWalk) {
     expectEntriesThatStopTheWalk("Si può calcolare l'hash solo di file su disco", "Attenzione");
-}
-
-// Where a test cannot make the failure (permissions do not stop root from
-// listing), the decision on the search's error stands on its own.
-TEST(DirectoryListing, OnlyRunningOutOfEntriesEndsAListing) {
-    struct Case {
-        DWORD error;
-        bool end;
-    };
-    for (const Case& c : {Case{ERROR_NO_MORE_FILES, true}, Case{ERROR_FILE_NOT_FOUND, true},
-                          Case{ERROR_ACCESS_DENIED, false}, Case{ERROR_PATH_NOT_FOUND, false},
-                          Case{ERROR_NOT_READY, false}, Case{ERROR_FILENAME_EXCED_RANGE, false},
-                          Case{ERROR_CRC, false}}) {
-        EXPECT_EQ(walk::isEndOfListing(c.error), c.end) << "error " << c.error;
-    }
 }
 
 } // namespace

@@ -5,9 +5,10 @@
 #include "MessageBoxCatcher.h"
 #include "SystemMessage.h"
 
+#include "FeedLimits.h"
+#include "FileCalls.h"
 #include "HashThread.h"
 #include "ProgressDialog.h"
-#include "ReadAhead.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -40,14 +41,13 @@ void PrintTo(const FeedCase& c, std::ostream* out) {
     *out << (c.kind == SourceString ? "string of " : "file of ") << c.length << " bytes";
 }
 
-// While it exists, the process runs on one processor only, where the job
-// reads every file in place, without the read-ahead thread.
+// While it exists, the process runs on one processor only, where the
+// job's reading thread and its worker take turns.
 class OneProcessor {
 public:
     OneProcessor() {
         EXPECT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &previous, &system));
         EXPECT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), 1));
-        EXPECT_FALSE(ReadAhead::canRunBeside());
     }
     ~OneProcessor() { SetProcessAffinityMask(GetCurrentProcess(), previous); }
     OneProcessor(const OneProcessor&) = delete;
@@ -85,7 +85,7 @@ TEST_P(Feeding, ChunksAndProgress) {
     expectFedInChunks(GetParam());
 }
 
-// Files of more than one block are read in place here.
+// The reading thread and the worker take turns on one processor here.
 class FeedingOnOneProcessor : public testing::TestWithParam<FeedCase> {};
 
 TEST_P(FeedingOnOneProcessor, ChunksAndProgress) {
@@ -100,11 +100,11 @@ const FeedCase feedCases[] = {
     FeedCase{SourceString, 3 * 4096 + 5, {0, 33, 66, 99, 100}}, FeedCase{SourceFile, 0, {0}},
     FeedCase{SourceFile, 4095, {0, 100}}, FeedCase{SourceFile, 4096, {0, 100}},
     FeedCase{SourceFile, 4097, {0, 99, 100}},
-    // More than one read block, more than the buffer holds, and a block
+    // More than one read block, more than is read ahead, and a block
     // that is not a whole number of chunks: chunks still start at
     // multiples of 4096 in the file.
-    FeedCase{SourceFile, ReadBufferSize + 1, everyPosition()},
-    FeedCase{SourceFile, 2 * ReadBlockSize + 5000, everyPosition()},
+    FeedCase{SourceFile, feed::HeadBytesAhead + 1, everyPosition()},
+    FeedCase{SourceFile, 4 * feed::BlockSize + 5000, everyPosition()},
     FeedCase{SourceFile, 10 << 20, everyPosition()}};
 
 std::string feedCaseName(const testing::TestParamInfo<FeedCase>& info) {
@@ -286,10 +286,10 @@ TEST(HashJobFailure, FileThatAnotherProcessHoldsWithoutReadSharing) {
 }
 
 TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
-    // While the first block is fed, the whole buffer may be read ahead.
+    // While the first block is fed, the file may be read that far ahead.
     TempDirectory temp;
     const std::string path =
-        temp.make("shrinking.bin", patternBytes(ReadBufferSize + 2 * ReadBlockSize));
+        temp.make("shrinking.bin", patternBytes(feed::HeadBytesAhead + 2 * feed::BlockSize));
     ProgressWatcher watcher([&](HWND, int position) {
         if (position != 1)
             return;
@@ -297,7 +297,7 @@ TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
         LARGE_INTEGER end;
-        end.QuadPart = ReadBufferSize + 100;
+        end.QuadPart = feed::HeadBytesAhead + 100;
         EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
         EXPECT_TRUE(SetEndOfFile(file));
         CloseHandle(file);
@@ -305,7 +305,7 @@ TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
     MessageBoxCatcher boxes;
     JobOutcome outcome = runJob(makeRequest(SourceFile, path));
     EXPECT_EQ(outcome.hash, nullptr);
-    EXPECT_EQ(outcome.processedBytes, ReadBufferSize);
+    EXPECT_EQ(outcome.processedBytes, feed::HeadBytesAhead);
     expectOneErrorBox(boxes, "The file could not be read to its end");
 }
 
@@ -391,8 +391,10 @@ TEST(HashJobFailure, WorkerThatCannotBeCreated) {
 // a data error, as a damaged disk makes it fail.
 class DamagedAfterFirstBlock {
 public:
-    DamagedAfterFirstBlock() : previous(readFile) { readFile = &DamagedAfterFirstBlock::read; }
-    ~DamagedAfterFirstBlock() { readFile = previous; }
+    DamagedAfterFirstBlock() : previous(platform::readFileCall) {
+        platform::readFileCall = &DamagedAfterFirstBlock::read;
+    }
+    ~DamagedAfterFirstBlock() { platform::readFileCall = previous; }
     DamagedAfterFirstBlock(const DamagedAfterFirstBlock&) = delete;
     DamagedAfterFirstBlock& operator=(const DamagedAfterFirstBlock&) = delete;
 
@@ -401,28 +403,28 @@ private:
                             LPOVERLAPPED overlapped) {
         LARGE_INTEGER position{};
         SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT);
-        if (position.QuadPart >= static_cast<LONGLONG>(ReadBlockSize)) {
+        if (position.QuadPart >= static_cast<LONGLONG>(feed::BlockSize)) {
             *got = 0;
             SetLastError(ERROR_CRC);
             return FALSE;
         }
         return ReadFile(file, buffer, length, got, overlapped);
     }
-    ReadFileFunction previous;
+    platform::ReadFileFunction previous;
 };
 
 // The first block is fed; the failed read of the next ends the job with the system's reason.
 TEST(HashJobFailure, ReadErrorBeforeTheEnd) {
     TempDirectory temp;
-    const std::string path = temp.make("damaged.bin", patternBytes(3 * ReadBlockSize));
-    for (const bool inPlace : {false, true}) {
-        SCOPED_TRACE(inPlace ? "read in place" : "read ahead");
-        std::unique_ptr<OneProcessor> oneProcessor(inPlace ? new OneProcessor : nullptr);
+    const std::string path = temp.make("damaged.bin", patternBytes(3 * feed::BlockSize));
+    for (const bool oneOnly : {false, true}) {
+        SCOPED_TRACE(oneOnly ? "one processor" : "every processor");
+        std::unique_ptr<OneProcessor> oneProcessor(oneOnly ? new OneProcessor : nullptr);
         DamagedAfterFirstBlock damaged;
         MessageBoxCatcher boxes;
         JobOutcome outcome = runJob(makeRequest(SourceFile, path));
         EXPECT_EQ(outcome.hash, nullptr);
-        EXPECT_EQ(outcome.processedBytes, ReadBlockSize);
+        EXPECT_EQ(outcome.processedBytes, feed::BlockSize);
         expectOneErrorBox(boxes, systemMessage(ERROR_CRC));
     }
 }

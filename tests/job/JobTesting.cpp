@@ -9,7 +9,6 @@
 #include <commctrl.h>
 
 #include <cstdlib>
-#include <cwchar>
 #include <numeric>
 
 namespace kelvane::test {
@@ -110,23 +109,6 @@ std::string patternBytes(std::size_t length, unsigned seed) {
         byte = static_cast<char>(state >> 23);
     }
     return bytes;
-}
-
-DocumentedFullPathName::DocumentedFullPathName() : previous(kelvane::fullPathName) {
-    kelvane::fullPathName = &DocumentedFullPathName::fullPathName;
-}
-
-DocumentedFullPathName::~DocumentedFullPathName() {
-    kelvane::fullPathName = previous;
-}
-
-DWORD WINAPI DocumentedFullPathName::fullPathName(LPCWSTR path, DWORD size, LPWSTR buffer,
-                                                  LPWSTR* part) {
-    if (wcslen(path) >= MAX_PATH && wcsncmp(path, L"\\\\?\\", 4) != 0) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return 0;
-    }
-    return GetFullPathNameW(path, size, buffer, part);
 }
 
 std::string unixMadeTrees() {

@@ -98,21 +98,6 @@ void clickCancel(HWND dialog);
 // Deterministic bytes of every value, different for different seeds.
 std::string patternBytes(std::size_t length, unsigned seed = 1);
 
-// While it exists, the job makes paths full as Windows documents it: a path
-// of MAX_PATH characters or more only in extended form.
-class DocumentedFullPathName {
-public:
-    DocumentedFullPathName();
-    ~DocumentedFullPathName();
-
-    DocumentedFullPathName(const DocumentedFullPathName&) = delete;
-    DocumentedFullPathName& operator=(const DocumentedFullPathName&) = delete;
-
-private:
-    static DWORD WINAPI fullPathName(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* part);
-    FullPathNameFunction previous;
-};
-
 // The directory that the test run's setup filled with what only the Unix side
 // can make (names that differ only in case, symbolic links); empty when the
 // test runs without that setup.

@@ -1,4 +1,5 @@
 #include "AboutDialog.h"
+#include "DialogLayout.h"
 #include "HyperlinkStatic.h"
 #include "MessageBoxCatcher.h"
 #include "UiHelpers.h"
@@ -148,8 +149,12 @@ protected:
     LinkOpener shellOpener = nullptr;
 };
 
-const FontLook TitleLook{"Tahoma", 21, 800, false};
-const FontLook SiteLook{"Tahoma", 15, 999, true};
+// Heights of 21 and 15 pixels at 96 DPI, grown with the display's DPI.
+LONG atDisplayDpi(LONG pixelsAt96) {
+    return MulDiv(pixelsAt96, displayDpi(), 96);
+}
+const FontLook TitleLook{"Tahoma", atDisplayDpi(21), 800, false};
+const FontLook SiteLook{"Tahoma", atDisplayDpi(15), 999, true};
 
 TEST_F(AboutDialogTest, FontsAtRestAndUnderThePointer) {
     const HFONT dialogFont = fontOf(dialog);
@@ -221,6 +226,26 @@ TEST_F(AboutDialogTest, LinksAreBlueOnButtonFaceAndOtherTextsKeepTheirColours) {
               0);
     EXPECT_EQ(GetTextColor(context), RGB(1, 2, 3));
     DeleteDC(context);
+}
+
+// Wine cannot switch a high-contrast theme on (SPI_SETHIGHCONTRAST fails),
+// so the test answers the program's query itself.
+TEST_F(AboutDialogTest, InAHighContrastThemeLinksTakeTheThemesLinkColour) {
+    const HighContrastQuery systemQuery = highContrastOn;
+    highContrastOn = [] { return true; };
+    const HDC context = CreateCompatibleDC(nullptr);
+    for (int id : {IDC_WEB_LINK, IDC_MAIL_LINK}) {
+        SetTextColor(context, RGB(1, 2, 3));
+        const INT_PTR brush =
+            aboutDialogProc(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context),
+                            reinterpret_cast<LPARAM>(item(id)));
+        EXPECT_EQ(brush, reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE))) << id;
+        EXPECT_EQ(GetTextColor(context), GetSysColor(COLOR_HOTLIGHT)) << id;
+    }
+    DeleteDC(context);
+    highContrastOn = systemQuery;
+    EXPECT_NE(GetSysColor(COLOR_HOTLIGHT), RGB(0, 0, 255))
+        << "the two colours cannot be told apart";
 }
 
 TEST_F(AboutDialogTest, AClickOpensTheTargetWithTheShellAndTheDialogStays) {

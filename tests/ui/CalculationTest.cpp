@@ -1,6 +1,7 @@
 #include "MainDialogFixture.h"
 
 #include "Calculation.h"
+#include "DigestHex.h"
 #include "HashThread.h"
 #include "MainDialog.h"
 #include "MessageBoxCatcher.h"

@@ -1,5 +1,6 @@
 #include "MainDialogFixture.h"
 
+#include "AlgorithmTable.h"
 #include "HashRegistry.h"
 #include "MainDialog.h"
 #include "Startup.h"

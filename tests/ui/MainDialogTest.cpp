@@ -1,5 +1,6 @@
 #include "MainDialogFixture.h"
 
+#include "AlgorithmTable.h"
 #include "Algorithms.h"
 #include "Hash.h"
 #include "MainDialog.h"

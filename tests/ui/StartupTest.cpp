@@ -1,5 +1,6 @@
 #include "MainDialogFixture.h"
 
+#include "AlgorithmTable.h"
 #include "Hash.h"
 #include "HashRegistry.h"
 #include "MainDialog.h"

@@ -77,22 +77,6 @@ TEST(UiHelpers, ShowErrorBoxHasNoOwnerAnOkButtonAndTheErrorIcon) {
     expectErrorBox(box, "Not a directory!", "Warning");
 }
 
-TEST(UiHelpers, SystemErrorTextIsTheSystemsMessageWithoutItsLineBreak) {
-    for (const DWORD error : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED}}) {
-        SCOPED_TRACE(error);
-        const std::string text = systemErrorText(error);
-        ASSERT_FALSE(text.empty());
-        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
-        EXPECT_NE(text, "System error " + std::to_string(error));
-        EXPECT_EQ(text, test::systemMessage(error));
-    }
-    EXPECT_NE(systemErrorText(ERROR_FILE_NOT_FOUND), systemErrorText(ERROR_ACCESS_DENIED));
-}
-
-TEST(UiHelpers, SystemErrorTextNamesACodeThatHasNoMessage) {
-    EXPECT_EQ(systemErrorText(0x2000ABCD), "System error 536914893");
-}
-
 TEST(UiHelpers, ShowSystemErrorShowsTheSystemsTextInAnErrorBox) {
     const ShownBox box =
         captureMessageBox([] { showSystemError(ERROR_PATH_NOT_FOUND, loadString(IDS_WARNING)); });

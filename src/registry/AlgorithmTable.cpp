@@ -1,4 +1,4 @@
-#include "Algorithms.h"
+#include "AlgorithmTable.h"
 
 #include "HashFactory.h"
 #include "HashRegistry.h"
@@ -12,7 +12,7 @@
 
 #include <cctype>
 
-namespace kelvane::cli {
+namespace kelvane {
 
 namespace {
 
@@ -36,27 +36,28 @@ std::string folded(const std::string& name) {
     return key;
 }
 
+template <class T> void registerAs(HashRegistry& registry, unsigned commandId) {
+    registry.registerFactory(commandId, HashFactory<T>());
+}
+
 } // namespace
 
 const std::vector<Algorithm>& algorithms() {
     static const std::vector<Algorithm> table = {
-        {IdMd5, "MD5", "MD5", 16},           {IdSha1, "SHA1", "SHA-1", 20},
-        {IdSha256, "SHA256", "SHA-256", 32}, {IdSha384, "SHA384", "SHA-384", 48},
-        {IdSha512, "SHA512", "SHA-512", 64}, {IdRipeMd160, "RMD160", "RIPEMD-160", 20},
-        {IdCrc32, "CRC32", "CRC-32", 4},
+        {IdMd5, "MD5", "MD5", 16, &registerAs<md5Hash>},
+        {IdSha1, "SHA1", "SHA-1", 20, &registerAs<Sha1Hash>},
+        {IdSha256, "SHA256", "SHA-256", 32, &registerAs<Sha256Hash>},
+        {IdSha384, "SHA384", "SHA-384", 48, &registerAs<Sha384Hash>},
+        {IdSha512, "SHA512", "SHA-512", 64, &registerAs<Sha512Hash>},
+        {IdRipeMd160, "RMD160", "RIPEMD-160", 20, &registerAs<RipeMd160Hash>},
+        {IdCrc32, "CRC32", "CRC-32", 4, &registerAs<crc32Hash>},
     };
     return table;
 }
 
 void registerAlgorithms() {
-    HashRegistry& registry = hashRegistry();
-    registry.registerFactory(IdMd5, HashFactory<md5Hash>());
-    registry.registerFactory(IdSha1, HashFactory<Sha1Hash>());
-    registry.registerFactory(IdSha256, HashFactory<Sha256Hash>());
-    registry.registerFactory(IdSha384, HashFactory<Sha384Hash>());
-    registry.registerFactory(IdSha512, HashFactory<Sha512Hash>());
-    registry.registerFactory(IdRipeMd160, HashFactory<RipeMd160Hash>());
-    registry.registerFactory(IdCrc32, HashFactory<crc32Hash>());
+    for (const Algorithm& algorithm : algorithms())
+        algorithm.registerFactory(hashRegistry(), algorithm.commandId);
 }
 
 std::unique_ptr<Hash> makeHash(const Algorithm& algorithm) {
@@ -119,4 +120,4 @@ bool parseAlgorithmList(const std::string& list, std::vector<const Algorithm*>& 
     }
 }
 
-} // namespace kelvane::cli
+} // namespace kelvane

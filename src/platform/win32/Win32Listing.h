@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
 
 // Whether the error left by a directory search that stopped means that the
 // directory has no more entries. Any other error means that it could not be
 // listed, and a digest that claims to cover the tree must not leave it out.
 bool isEndOfListing(DWORD error);
 
-} // namespace kelvane::walk
+} // namespace kelvane::platform

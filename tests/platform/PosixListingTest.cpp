@@ -10,8 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
 namespace {
+
+using walk::DirectoryId;
+using walk::Entry;
+using walk::EntryKind;
+using walk::Outcome;
+using walk::walkDirectory;
 
 class PosixTree : public ::testing::Test {
 protected:
@@ -93,19 +99,19 @@ TEST_F(PosixTree, ALinkCycleIsWalkedOnce) {
     EXPECT_EQ(paths, std::vector<std::string>{root + "/top/sub/f"});
 }
 
-TEST_F(PosixTree, OpeningAFifoDoesNotWait) {
+TEST_F(PosixTree, OpeningAWalkedFifoDoesNotWait) {
     ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0644), 0);
     file("plain", "hello");
     SystemFile fifo;
-    ASSERT_EQ(fifo.open(root + "/fifo"), 0);
+    ASSERT_EQ(fifo.open(root + "/fifo", Opening::Walked), 0);
     EXPECT_FALSE(fifo.isRegular());
     SystemFile plain;
-    ASSERT_EQ(plain.open(root + "/plain"), 0);
+    ASSERT_EQ(plain.open(root + "/plain", Opening::Walked), 0);
     EXPECT_TRUE(plain.isRegular());
     EXPECT_EQ(plain.size(), 5u);
     SystemFile missing;
-    EXPECT_NE(missing.open(root + "/missing"), 0);
+    EXPECT_NE(missing.open(root + "/missing", Opening::Walked), 0);
 }
 
 } // namespace
-} // namespace kelvane::walk
+} // namespace kelvane::platform

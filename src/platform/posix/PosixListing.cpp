@@ -4,7 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
 
 namespace {
 
@@ -16,32 +16,32 @@ struct DirCloser {
     }
 };
 
-EntryKind kindOfTarget(const std::string& path) {
+walk::EntryKind kindOfTarget(const std::string& path) {
     struct stat target;
     if (stat(path.c_str(), &target) != 0)
-        return EntryKind::DanglingLink;
+        return walk::EntryKind::DanglingLink;
     if (S_ISDIR(target.st_mode))
-        return EntryKind::LinkToDirectory;
-    return S_ISREG(target.st_mode) ? EntryKind::LinkToFile : EntryKind::Special;
+        return walk::EntryKind::LinkToDirectory;
+    return S_ISREG(target.st_mode) ? walk::EntryKind::LinkToFile : walk::EntryKind::Special;
 }
 
-EntryKind kindOfMode(mode_t mode, const std::string& path) {
+walk::EntryKind kindOfMode(mode_t mode, const std::string& path) {
     if (S_ISREG(mode))
-        return EntryKind::File;
+        return walk::EntryKind::File;
     if (S_ISDIR(mode))
-        return EntryKind::Directory;
-    return S_ISLNK(mode) ? kindOfTarget(path) : EntryKind::Special;
+        return walk::EntryKind::Directory;
+    return S_ISLNK(mode) ? kindOfTarget(path) : walk::EntryKind::Special;
 }
 
 // The entry's kind from the listing's type where it has one, so that a
 // plain file or directory costs no stat.
-int kindOf(const dirent& found, const std::string& path, EntryKind& kind) {
+int kindOf(const dirent& found, const std::string& path, walk::EntryKind& kind) {
     switch (found.d_type) {
-    case DT_REG: kind = EntryKind::File; return 0;
-    case DT_DIR: kind = EntryKind::Directory; return 0;
+    case DT_REG: kind = walk::EntryKind::File; return 0;
+    case DT_DIR: kind = walk::EntryKind::Directory; return 0;
     case DT_LNK: kind = kindOfTarget(path); return 0;
     case DT_UNKNOWN: break;
-    default: kind = EntryKind::Special; return 0;
+    default: kind = walk::EntryKind::Special; return 0;
     }
     struct stat status;
     if (lstat(path.c_str(), &status) != 0)
@@ -57,7 +57,7 @@ bool SystemListing::isDirectory(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-int SystemListing::list(const std::string& directory, std::vector<Entry>& entries) {
+int SystemListing::list(const std::string& directory, std::vector<walk::Entry>& entries) {
     DirCloser closer{opendir(directory.c_str())};
     if (!closer.dir)
         return errno;
@@ -69,14 +69,14 @@ int SystemListing::list(const std::string& directory, std::vector<Entry>& entrie
         const std::string name = found->d_name;
         if (name == "." || name == "..")
             continue;
-        Entry entry{name, EntryKind::File, 0};
-        if (const int error = kindOf(*found, joinPath(directory, name, '/'), entry.kind))
+        walk::Entry entry{name, walk::EntryKind::File, 0};
+        if (const int error = kindOf(*found, walk::joinPath(directory, name, '/'), entry.kind))
             return error;
         entries.push_back(std::move(entry));
     }
 }
 
-bool SystemListing::identify(const std::string& path, DirectoryId& id) {
+bool SystemListing::identify(const std::string& path, walk::DirectoryId& id) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0)
         return false;
@@ -88,4 +88,4 @@ char SystemListing::separator() const {
     return '/';
 }
 
-} // namespace kelvane::walk
+} // namespace kelvane::platform

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <string>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
+
+// How a file is opened: a name that the user gave is opened as given, so a
+// FIFO waits for its writer; a file met in a walked folder never blocks.
+enum class Opening { Named, Walked };
 
 // One file opened for reading, or standard input. Paths are UTF-8; on
 // Windows they are opened in extended-length form, so any depth works.
@@ -15,8 +19,8 @@ public:
     SystemFile(const SystemFile&) = delete;
     SystemFile& operator=(const SystemFile&) = delete;
 
-    // 0, or the system's error code. Opening never blocks on a FIFO.
-    int open(const std::string& path);
+    // 0, or the system's error code.
+    int open(const std::string& path, Opening how);
     void openStandardInput();
 
     // A regular file on a disk, whose size is known and whose reads never
@@ -38,11 +42,9 @@ private:
     std::uint64_t bytes = 0;
 };
 
-// The system's text for an error code, in UTF-8.
-std::string systemErrorText(int error);
 // The size of a regular file, 0 for anything else or when unknown.
 std::uint64_t regularFileSize(const std::string& path);
 // Whether an error of open says that the file or a folder on its way is not there.
 bool isNotFound(int error);
 
-} // namespace kelvane::walk
+} // namespace kelvane::platform

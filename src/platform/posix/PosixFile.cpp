@@ -1,3 +1,4 @@
+#include "SystemError.h"
 #include "SystemFile.h"
 
 #include <cerrno>
@@ -6,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
 
 SystemFile::~SystemFile() {
     close();
@@ -18,10 +19,11 @@ void SystemFile::close() {
     descriptor = -1;
 }
 
-int SystemFile::open(const std::string& path) {
+int SystemFile::open(const std::string& path, Opening how) {
     close();
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    const int blocking = how == Opening::Walked ? O_NONBLOCK : 0;
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | blocking);
     if (descriptor < 0)
         return errno;
     struct stat status;
@@ -75,4 +77,4 @@ bool isNotFound(int error) {
     return error == ENOENT;
 }
 
-} // namespace kelvane::walk
+} // namespace kelvane::platform

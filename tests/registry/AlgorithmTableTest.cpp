@@ -1,8 +1,8 @@
-#include "Algorithms.h"
+#include "AlgorithmTable.h"
 
 #include <gtest/gtest.h>
 
-namespace kelvane::cli {
+namespace kelvane {
 namespace {
 
 TEST(Algorithms, EveryNamePeopleUse) {
@@ -67,4 +67,4 @@ TEST(Algorithms, Lists) {
 }
 
 } // namespace
-} // namespace kelvane::cli
+} // namespace kelvane

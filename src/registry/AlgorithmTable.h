@@ -6,18 +6,22 @@
 #include <string>
 #include <vector>
 
-namespace kelvane::cli {
+// The seven algorithms, the one table that both programs take them from.
+namespace kelvane {
 
-// One digest algorithm as the command line names it.
+class HashRegistry;
+
+// One digest algorithm, as the dialog's menu and the command line name it.
 struct Algorithm {
-    unsigned commandId; // its key in the registry
+    unsigned commandId; // its Options-menu command, its key in the registry
     const char* tag;    // of the BSD form: SHA256 (NAME) = HEX
     const char* shown;  // as people write it: SHA-256
     int digestSize;     // bytes
+    void (*registerFactory)(HashRegistry& registry, unsigned commandId);
 };
 
 const std::vector<Algorithm>& algorithms();
-// Registers every algorithm's factory; once, before the first makeHash.
+// Registers every algorithm's factory under its command; before the first makeHash.
 void registerAlgorithms();
 std::unique_ptr<Hash> makeHash(const Algorithm& algorithm);
 
@@ -34,4 +38,4 @@ std::vector<const Algorithm*> algorithmsOfLength(std::size_t hexDigits);
 bool parseAlgorithmList(const std::string& list, std::vector<const Algorithm*>& chosen,
                         std::string& unknown);
 
-} // namespace kelvane::cli
+} // namespace kelvane

@@ -1,10 +1,14 @@
+#include "SystemError.h"
 #include "SystemFile.h"
 
 #include "ExtendedPath.h"
+#include "FileCalls.h"
 
 #include <windows.h>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
+
+ReadFileFunction readFileCall = ReadFile;
 
 SystemFile::~SystemFile() {
     close();
@@ -17,7 +21,7 @@ void SystemFile::close() {
     owned = false;
 }
 
-int SystemFile::open(const std::string& path) {
+int SystemFile::open(const std::string& path, Opening) {
     close();
     handle = CreateFileW(extendedLengthPath(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -41,7 +45,7 @@ void SystemFile::openStandardInput() {
 int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
     DWORD count = 0;
     const DWORD want = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
-    if (!ReadFile(handle, buffer, want, &count, nullptr)) {
+    if (!readFileCall(handle, buffer, want, &count, nullptr)) {
         const DWORD error = GetLastError();
         // The writer of a pipe has closed it: its end.
         if (error != ERROR_BROKEN_PIPE)
@@ -55,14 +59,15 @@ std::string systemErrorText(int error) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message =
-        text ? utf8Text(std::wstring(text, length)) : "error " + std::to_string(error);
+        nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = text ? utf8Text(std::wstring(text, length)) : std::string();
     LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
-    return message;
+    // A code without a message still tells which failure it was.
+    return message.empty() ? "System error " + std::to_string(error) : message;
 }
 
 std::uint64_t regularFileSize(const std::string& path) {
@@ -77,4 +82,4 @@ bool isNotFound(int error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-} // namespace kelvane::walk
+} // namespace kelvane::platform

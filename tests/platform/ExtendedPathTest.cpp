@@ -1,16 +1,48 @@
 // The form in which both programs hand paths to the wide file functions, and
 // the form in which the dialog's error boxes show them.
 #include "ExtendedPath.h"
-#include "JobTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 namespace kelvane::test {
 namespace {
+
+// While it exists, paths are made full as Windows documents it: a path
+// of MAX_PATH characters or more only in extended form.
+class DocumentedFullPathName {
+public:
+    DocumentedFullPathName();
+    ~DocumentedFullPathName();
+
+    DocumentedFullPathName(const DocumentedFullPathName&) = delete;
+    DocumentedFullPathName& operator=(const DocumentedFullPathName&) = delete;
+
+private:
+    static DWORD WINAPI fullPathName(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* part);
+    FullPathNameFunction previous;
+};
+
+DocumentedFullPathName::DocumentedFullPathName() : previous(kelvane::fullPathName) {
+    kelvane::fullPathName = &DocumentedFullPathName::fullPathName;
+}
+
+DocumentedFullPathName::~DocumentedFullPathName() {
+    kelvane::fullPathName = previous;
+}
+
+DWORD WINAPI DocumentedFullPathName::fullPathName(LPCWSTR path, DWORD size, LPWSTR buffer,
+                                                  LPWSTR* part) {
+    if (wcslen(path) >= MAX_PATH && wcsncmp(path, L"\\\\?\\", 4) != 0) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    return GetFullPathNameW(path, size, buffer, part);
+}
 
 TEST(ExtendedLengthPath, EveryFormOfPath) {
     const std::string longName(300, 'n');

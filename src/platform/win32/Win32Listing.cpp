@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-namespace kelvane::walk {
+namespace kelvane::platform {
 
 namespace {
 
@@ -20,16 +20,16 @@ bool readInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& inform
 
 // A reparse point counts as a link; what it is a link to is known only by
 // following it.
-EntryKind kindOf(DWORD attributes, const std::string& path) {
+walk::EntryKind kindOf(DWORD attributes, const std::string& path) {
     const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (attributes & FILE_ATTRIBUTE_DEVICE)
-        return EntryKind::Special;
+        return walk::EntryKind::Special;
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return directory ? EntryKind::Directory : EntryKind::File;
+        return directory ? walk::EntryKind::Directory : walk::EntryKind::File;
     BY_HANDLE_FILE_INFORMATION target;
     if (!readInformation(path, target))
-        return EntryKind::DanglingLink;
-    return directory ? EntryKind::LinkToDirectory : EntryKind::LinkToFile;
+        return walk::EntryKind::DanglingLink;
+    return directory ? walk::EntryKind::LinkToDirectory : walk::EntryKind::LinkToFile;
 }
 
 int listingResult(DWORD error) {
@@ -55,7 +55,7 @@ bool SystemListing::isDirectory(const std::string& path) {
            (target.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-int SystemListing::list(const std::string& directory, std::vector<Entry>& entries) {
+int SystemListing::list(const std::string& directory, std::vector<walk::Entry>& entries) {
     std::wstring pattern = extendedLengthPath(directory);
     if (pattern.empty() || pattern.back() != L'\\')
         pattern += L'\\';
@@ -74,12 +74,12 @@ int SystemListing::list(const std::string& directory, std::vector<Entry>& entrie
         const std::uint64_t size =
             (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         entries.push_back(
-            {name, kindOf(found.dwFileAttributes, joinPath(directory, name, '\\')), size});
+            {name, kindOf(found.dwFileAttributes, walk::joinPath(directory, name, '\\')), size});
     } while (FindNextFileW(search.get(), &found));
     return listingResult(GetLastError());
 }
 
-bool SystemListing::identify(const std::string& path, DirectoryId& id) {
+bool SystemListing::identify(const std::string& path, walk::DirectoryId& id) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!readInformation(path, information))
         return false;
@@ -93,4 +93,4 @@ char SystemListing::separator() const {
     return '\\';
 }
 
-} // namespace kelvane::walk
+} // namespace kelvane::platform

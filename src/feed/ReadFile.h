@@ -1,0 +1,94 @@
+#pragma once
+
+#include "SystemFile.h"
+#include "Walk.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The one way the bytes of a file reach a digest, in both programs: open,
+// check, read.
+namespace kelvane::feed {
+
+enum class Reading {
+    // Over the size at opening: a regular file on a disk only, and one
+    // that ends sooner fails (a folder's files, the dialog's File source).
+    SizeAtOpening,
+    // To its end, whatever it is and whatever its size said (a file named
+    // on the command line, a pipe, standard input).
+    ToEnd,
+};
+
+struct FileRule {
+    platform::Opening opening;
+    Reading reading;
+    // "-" names standard input, as on the command line.
+    bool dashIsStandardInput = false;
+};
+
+// Where a file's bytes go as they are read.
+class ReadTarget {
+public:
+    virtual ~ReadTarget() = default;
+    // The file is open and will be read; size: its size at opening, 0 when
+    // it has none.
+    virtual void opened(std::uint64_t size) = 0;
+    // Room for the next read, at least one byte; null to stop reading.
+    virtual char* room(std::size_t& capacity) = 0;
+    // length bytes were read into the room last given.
+    virtual void filled(std::size_t length) = 0;
+};
+
+// Reads an opened file into target as reading says. File offers
+// isRegular(), size() and int read(char*, std::size_t, std::size_t& got),
+// which returns 0 or the system's error code, got 0 at the end.
+template <class File>
+walk::Outcome readOpened(File& file, const std::string& path, Reading reading, ReadTarget& target) {
+    const bool toEnd = reading == Reading::ToEnd;
+    if (!toEnd && !file.isRegular())
+        return {walk::Failure::NotAFile, path, 0};
+    target.opened(file.size());
+    std::uint64_t left = file.size();
+    while (toEnd || left > 0) {
+        std::size_t capacity = 0;
+        char* const into = target.room(capacity);
+        if (!into)
+            return {walk::Failure::Stopped, path, 0};
+        if (!toEnd && left < capacity)
+            capacity = static_cast<std::size_t>(left);
+        std::size_t got = 0;
+        if (const int error = file.read(into, capacity, got))
+            return {walk::Failure::CannotRead, path, error};
+        if (got == 0) {
+            if (toEnd)
+                break;
+            return {walk::Failure::EndedEarly, path, 0};
+        }
+        target.filled(got);
+        if (!toEnd)
+            left -= got;
+    }
+    return {};
+}
+
+// Opens path and reads it into target as rule says.
+walk::Outcome readFile(const std::string& path, const FileRule& rule, ReadTarget& target);
+
+// Reads files on the calling thread through one buffer of its own, each
+// read handed on as it is read: one for each thread that reads.
+class DirectReader {
+public:
+    // Returns false to stop reading.
+    using Take = std::function<bool(const char* data, std::size_t length)>;
+
+    DirectReader();
+    walk::Outcome read(const std::string& path, const FileRule& rule, const Take& take);
+
+private:
+    std::vector<char> buffer;
+};
+
+} // namespace kelvane::feed

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""How kelvane-sum reads what it is given, against coreutils and the test's
+own digests: standard input named more than once, files that are longer or
+shorter than their size says, many files hashed in parallel, and the memory
+that reading costs.
+
+  reading_test.py PROGRAM [--runner COMMAND...]   (the Windows build under Wine)
+"""
+import hashlib
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import program  # noqa: E402
+
+from program import WINDOWS, run  # noqa: E402
+
+
+def coreutils(*arguments, stdin=b"", cwd=None):
+    done = subprocess.run(["sha256sum"] + list(arguments), input=stdin, cwd=cwd,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    return done.returncode, done.stdout.decode("utf-8", "surrogateescape")
+
+
+def peak_memory(*arguments, cwd):
+    """The program's peak resident memory in bytes, natively."""
+    process = subprocess.Popen([program.PROGRAM] + list(arguments), cwd=cwd,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    assert process.returncode == 0, arguments
+    return usage.ru_maxrss * 1024
+
+
+class Reading(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="kelvane-reading-")
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def write(self, name, data):
+        path = os.path.join(self.root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_standard_input_named_twice_is_read_once(self):
+        data = bytes(range(256)) * 3000
+        self.write("f", b"file")
+        for arguments in (["-", "-"], ["-", "f", "-"], ["-j", "4", "-", "-", "-"]):
+            expected = coreutils(*[a for a in arguments if a not in ("-j", "4")], stdin=data,
+                                 cwd=self.root)
+            self.assertEqual(run(*arguments, stdin=data, cwd=self.root)[:2], expected, arguments)
+
+    def test_many_files_in_parallel_equal_coreutils(self):
+        rng = random.Random(5)
+        names = []
+        for i in range(500):
+            names.append("f%03d" % i)
+            self.write(names[-1], rng.randbytes(rng.choice([0, 1, 4096, rng.randint(0, 70000)])))
+        expected = coreutils(*names, cwd=self.root)
+        self.assertEqual(run("-j", "8", *names, cwd=self.root)[:2], expected)
+
+    @unittest.skipIf(WINDOWS, "/proc and /sys are Linux's")
+    def test_named_files_are_read_to_their_end(self):
+        # /proc's files say they are empty, /sys's that they hold a page.
+        cases = ["/proc/version", "/proc/cpuinfo"]
+        sys_file = "/sys/kernel/mm/transparent_hugepage/enabled"
+        if os.path.exists(sys_file):
+            cases.append(sys_file)
+        for path in cases:
+            with open(path, "rb") as f:
+                data = f.read()
+            code, out, err = run(path)
+            self.assertEqual((code, out, err),
+                             (0, "%s  %s\n" % (hashlib.sha256(data).hexdigest(), path), ""), path)
+
+    @unittest.skipIf(WINDOWS, "peak memory is measured natively")
+    @unittest.skipIf(os.environ.get("KELVANE_SANITIZER"),
+                     "a sanitizer's own memory hides the program's")
+    def test_memory_does_not_grow_with_the_files(self):
+        def tree(name, files):
+            rng = random.Random(files)
+            for i in range(files):
+                self.write("%s/%04d" % (name, i), rng.randbytes(120 * 1024))
+        tree("few", 40)
+        tree("many", 4000)
+        for arguments in (["--directory"], ["-r", "--directory"]):
+            few = peak_memory(*arguments, "few", cwd=self.root)
+            many = peak_memory(*arguments, "many", cwd=self.root)
+            self.assertLess(many - few, 8 << 20, "%s: %d bytes, then %d" % (arguments, few, many))
+
+
+if __name__ == "__main__":
+    program.main()

@@ -1,0 +1,113 @@
+// The one loop that reads a file for a digest, over a file whose reads
+// hand out their bytes in pieces, fail, or end early.
+#include "ReadFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace kelvane::feed {
+namespace {
+
+using walk::Failure;
+
+struct FakeFile {
+    std::string content;
+    std::uint64_t sizeAtOpening;
+    bool regular = true;
+    std::size_t piece = 3;
+    std::size_t failAfter = std::string::npos;
+    std::size_t at = 0;
+
+    bool isRegular() const { return regular; }
+    std::uint64_t size() const { return sizeAtOpening; }
+    int read(char* buffer, std::size_t capacity, std::size_t& got) {
+        if (at >= failAfter)
+            return 5;
+        got = std::min({capacity, piece, content.size() - at});
+        content.copy(buffer, got, at);
+        at += got;
+        return 0;
+    }
+};
+
+// Room of four bytes at a time; stops after stopAfter reads.
+class Collect : public ReadTarget {
+public:
+    void opened(std::uint64_t size) override { openedSize = size; }
+    char* room(std::size_t& capacity) override {
+        if (reads == stopAfter)
+            return nullptr;
+        capacity = sizeof buffer;
+        return buffer;
+    }
+    void filled(std::size_t length) override {
+        EXPECT_LE(length, sizeof buffer);
+        fed.append(buffer, length);
+        ++reads;
+    }
+
+    std::string fed;
+    std::uint64_t openedSize = ~std::uint64_t{0};
+    std::size_t reads = 0;
+    std::size_t stopAfter = std::string::npos;
+
+private:
+    char buffer[4];
+};
+
+TEST(ReadFile, EachRuleOverFilesThatGrowShrinkOrFail) {
+    const struct {
+        const char* what;
+        FakeFile file;
+        Reading reading;
+        Failure failure;
+        std::string fed;
+    } cases[] = {
+        {"exact", {"abcdefgh", 8}, Reading::SizeAtOpening, Failure::None, "abcdefgh"},
+        {"empty", {"", 0}, Reading::SizeAtOpening, Failure::None, ""},
+        {"grew after opening", {"abcdefgh", 5}, Reading::SizeAtOpening, Failure::None, "abcde"},
+        {"shrank after opening", {"abc", 8}, Reading::SizeAtOpening, Failure::EndedEarly, "abc"},
+        {"read error",
+         {"abcdefgh", 8, true, 3, 6},
+         Reading::SizeAtOpening,
+         Failure::CannotRead,
+         "abcdef"},
+        {"not a regular file", {"abc", 0, false}, Reading::SizeAtOpening, Failure::NotAFile, ""},
+        {"pipe to its end", {"abcdefgh", 0, false}, Reading::ToEnd, Failure::None, "abcdefgh"},
+        {"pipe read error",
+         {"abcdefgh", 0, false, 3, 3},
+         Reading::ToEnd,
+         Failure::CannotRead,
+         "abc"},
+        // A named file is read to its end whatever its size said: /proc's
+        // files say 0, /sys's more than they hold.
+        {"named, longer than its size", {"abcdefgh", 0}, Reading::ToEnd, Failure::None, "abcdefgh"},
+        {"named, shorter than its size", {"abc", 4096}, Reading::ToEnd, Failure::None, "abc"},
+    };
+    for (auto c : cases) {
+        Collect target;
+        const walk::Outcome outcome = readOpened(c.file, "p", c.reading, target);
+        EXPECT_EQ(outcome.failure, c.failure) << c.what;
+        EXPECT_EQ(target.fed, c.fed) << c.what;
+        if (!outcome.ok()) {
+            EXPECT_EQ(outcome.path, "p") << c.what;
+        }
+        if (c.failure != Failure::NotAFile) {
+            EXPECT_EQ(target.openedSize, c.file.sizeAtOpening) << c.what;
+        }
+    }
+}
+
+TEST(ReadFile, ATargetWithoutRoomStopsTheRead) {
+    FakeFile file{"abcdefgh", 8};
+    Collect target;
+    target.stopAfter = 2;
+    const walk::Outcome outcome = readOpened(file, "p", Reading::SizeAtOpening, target);
+    EXPECT_EQ(outcome.failure, Failure::Stopped);
+    EXPECT_EQ(target.fed, "abcdef");
+}
+
+} // namespace
+} // namespace kelvane::feed
