@@ -20,11 +20,17 @@ std::string systemReason(int error) {
     return text;
 }
 
+// Asked once: the library reads it from the system at every call, which
+// would cost each small file a file of its own.
+unsigned processors() {
+    static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+    return count;
+}
+
 } // namespace
 
 DigestSet::DigestSet(const std::vector<const Algorithm*>& chosen, unsigned threads)
-    : algorithms(chosen),
-      laneThreads(threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {
+    : algorithms(chosen), laneThreads(threads > 0 ? threads : processors()) {
     for (const Algorithm* algorithm : chosen)
         hashes.push_back(makeHash(*algorithm));
 }
