@@ -5,8 +5,8 @@ the listing checked again by kelvane-sum and sha256sum after the tree changed.
 
   tree_listing_test.py PROGRAM [--runner COMMAND...]
 
-Under Wine (PROGRAM ends in .exe), KELVANE_NATIVE_SUM names the Linux build,
-which then checks a listing that the Windows build made. KELVANE_TREE_SEEDS
+Under Wine (PROGRAM ends in .exe), KELVANE_NATIVE_SUM names the Linux build:
+each build then checks a listing that the other made. KELVANE_TREE_SEEDS
 sets the number of seeded trees (3 unless told).
 """
 import os
@@ -162,8 +162,8 @@ class SeededTrees(Tree):
         folder = self.save("folder.sums", run("--directory", "t", "-r", cwd=self.root)[1])
         self.assertEqual(run("-c", "--unlisted", "t", folder, cwd=self.root)[:2], (0, "t: OK\n"))
 
-    @unittest.skipUnless(WINDOWS, "the Windows build makes the listing")
-    def test_a_listing_made_on_windows_checks_on_linux(self):
+    @unittest.skipUnless(WINDOWS, "run with the Windows build, beside the Linux one")
+    def test_a_listing_made_on_one_system_checks_on_the_other(self):
         if not NATIVE or not os.path.exists(NATIVE):
             self.skipTest("no Linux build at %s: build the native preset first" % NATIVE)
         files = seeded_tree(os.path.join(self.root, "t"), 300)
@@ -172,6 +172,12 @@ class SeededTrees(Tree):
                               stderr=subprocess.PIPE, timeout=60)
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(done.stdout.count(b": OK\n"), 3 * len(files))
+        made = subprocess.run([NATIVE, "-r", "--tag", "-a", "sha1,rmd160", "t"], cwd=self.root,
+                              stdout=subprocess.PIPE, check=True, timeout=60).stdout
+        linux = self.save("linux.sums", made.decode("utf-8", "surrogateescape"))
+        code, out, err = run("-c", linux, cwd=self.root)
+        self.assertEqual((code, err, verdicts(out)), (0, "", []))
+        self.assertEqual(out.count(": OK\n"), 2 * len(files))
 
     def test_several_algorithms_tagged_each_equal_to_its_single_run(self):
         seeded_tree(os.path.join(self.root, "t"), 200)
