@@ -47,8 +47,9 @@ int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
     const DWORD want = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
     if (!readFileCall(handle, buffer, want, &count, nullptr)) {
         const DWORD error = GetLastError();
-        // The writer of a pipe has closed it: its end.
-        if (error != ERROR_BROKEN_PIPE)
+        // The writer of a pipe has closed it, or the file has no more
+        // bytes: its end, which the reader then judges by what it expected.
+        if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF)
             return static_cast<int>(error);
     }
     got = count;
