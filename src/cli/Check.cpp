@@ -30,7 +30,7 @@ bool readSumsFile(const std::string& name, std::string& content) {
     platform::SystemFile file;
     if (name == "-") {
         file.openStandardInput();
-    } else if (const int error = file.open(name)) {
+    } else if (const int error = file.open(name, platform::Opening::Named)) {
         complain(describe({walk::Failure::CannotOpen, name, error}));
         return false;
     }

@@ -74,7 +74,7 @@ walk::Outcome Reader::hashNamedFile(const std::string& name, DigestSet& digests)
     platform::SystemFile file;
     if (name == "-") {
         file.openStandardInput();
-    } else if (const int error = file.open(name)) {
+    } else if (const int error = file.open(name, platform::Opening::Named)) {
         return {walk::Failure::CannotOpen, name, error};
     }
     return readOpened(file, name, !file.isRegular(), digests);
@@ -82,15 +82,17 @@ walk::Outcome Reader::hashNamedFile(const std::string& name, DigestSet& digests)
 
 walk::Outcome Reader::hashFolder(const std::string& root, bool recursive, DigestSet& digests) {
     platform::SystemListing listing;
-    return walk::walkDirectory(listing, root, recursive,
-                               [&](const std::string& path, std::uint64_t) -> walk::Outcome {
-                                   platform::SystemFile file;
-                                   if (const int error = file.open(path))
-                                       return {walk::Failure::CannotOpen, path, error};
-                                   if (!file.isRegular())
-                                       return {walk::Failure::NotAFile, path, 0};
-                                   return readOpened(file, path, false, digests);
-                               });
+    const platform::WalkStart start(root);
+    return start.shown(
+        walk::walkDirectory(listing, start.path(), recursive,
+                            [&](const std::string& path, std::uint64_t) -> walk::Outcome {
+                                platform::SystemFile file;
+                                if (const int error = file.open(path, platform::Opening::Walked))
+                                    return {walk::Failure::CannotOpen, path, error};
+                                if (!file.isRegular())
+                                    return {walk::Failure::NotAFile, path, 0};
+                                return readOpened(file, path, false, digests);
+                            }));
 }
 
 std::string describe(const walk::Outcome& outcome) {
@@ -104,6 +106,10 @@ std::string describe(const walk::Outcome& outcome) {
     case walk::Failure::DanglingLink: why = "a link that leads nowhere"; break;
     case walk::Failure::NotAFile: why = "not a regular file on a disk, never read"; break;
     case walk::Failure::CannotOpen:
+        // In coreutils' words on every system.
+        why =
+            platform::isADirectory(outcome.error) ? "Is a directory" : systemReason(outcome.error);
+        break;
     case walk::Failure::CannotRead: why = systemReason(outcome.error); break;
     case walk::Failure::EndedEarly: why = "ended before its size at opening"; break;
     case walk::Failure::Stopped: why = "stopped"; break;

@@ -164,7 +164,8 @@ void ReadAhead::readBatch(Batch& batch, std::unique_lock<std::mutex>& lock) {
     for (std::size_t i = 0; i < batch.count; ++i) {
         File& file = batch.files[i];
         platform::SystemFile opened;
-        if (const int error = opened.open(file.path)) {
+        if (const int error = opened.open(file.path, namedFiles ? platform::Opening::Named
+                                                                : platform::Opening::Walked)) {
             file.outcome = {walk::Failure::CannotOpen, file.path, error};
             continue;
         }

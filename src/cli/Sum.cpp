@@ -71,14 +71,15 @@ int runDirectory(const Options& options) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     DigestSet digests(chosen);
     platform::SystemListing listing;
-    const walk::Outcome outcome = feedAhead(
+    const platform::WalkStart start(options.directory);
+    const walk::Outcome outcome = start.shown(feedAhead(
         options,
         [&](const auto& add) {
             return walk::walkDirectory(
-                listing, options.directory, options.recursive,
+                listing, start.path(), options.recursive,
                 [&](const std::string& path, std::uint64_t) { return add(path); });
         },
-        false, 0, digests);
+        false, 0, digests));
     if (!outcome.ok()) {
         complain(outcome);
         return ExitTrouble;

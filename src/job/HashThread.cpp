@@ -141,7 +141,7 @@ int HashThread::hashSource() {
         switch (request.kind) {
         case SourceString: return hashString();
         case SourceFile: return hashFile();
-        case SourceDirectory: return hashDirectory(extendedLengthPath(request.text));
+        case SourceDirectory: return hashDirectory(extendedLengthPath(widen(request.text)));
         default: return JobComplete;
         }
     } catch (const std::bad_alloc&) {
@@ -201,7 +201,7 @@ int HashThread::hashString() {
 }
 
 int HashThread::hashFile() {
-    return feedFile(extendedLengthPath(request.text), false);
+    return feedFile(extendedLengthPath(widen(request.text)), false);
 }
 
 int HashThread::feedFile(const std::wstring& path, bool listed) {

@@ -82,8 +82,11 @@ std::wstring widen(const std::string& text) {
     return wideForm(text, CP_ACP, MB_ERR_INVALID_CHARS);
 }
 
-std::wstring extendedLengthPath(const std::string& path) {
-    const std::wstring typed = widen(path);
+std::wstring extendedLengthPath(const std::string& utf8Path) {
+    return extendedLengthPath(wideForm(utf8Path, CP_UTF8, MB_ERR_INVALID_CHARS));
+}
+
+std::wstring extendedLengthPath(const std::wstring& typed) {
     // These bypass the parsing of Win32 paths already: made full again, their
     // dots and slashes would name something else.
     if (startsWith(typed, ExtendedPrefix) || startsWith(typed, DevicePrefix))
