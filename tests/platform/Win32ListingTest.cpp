@@ -30,5 +30,24 @@ TEST(DirectoryListing, OnlyRunningOutOfEntriesEndsAListing) {
     }
 }
 
+// Only a link to a directory that is both hidden and system is left out:
+// hidden and system files and folders count like any other.
+TEST(DirectoryListing, HiddenSystemLinksAreThoseWithAllFourAttributes) {
+    constexpr DWORD link = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+    constexpr DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    struct Case {
+        DWORD attributes;
+        bool leftOut;
+    };
+    for (const Case& c :
+         {Case{link | hiddenSystem, true},
+          Case{link | hiddenSystem | FILE_ATTRIBUTE_READONLY, true},
+          Case{link | FILE_ATTRIBUTE_HIDDEN, false}, Case{link | FILE_ATTRIBUTE_SYSTEM, false},
+          Case{link, false}, Case{FILE_ATTRIBUTE_DIRECTORY | hiddenSystem, false},
+          Case{FILE_ATTRIBUTE_REPARSE_POINT | hiddenSystem, false}, Case{hiddenSystem, false}}) {
+        EXPECT_EQ(isHiddenSystemLink(c.attributes), c.leftOut) << "attributes " << c.attributes;
+    }
+}
+
 } // namespace
 } // namespace kelvane::platform

@@ -26,6 +26,8 @@ walk::EntryKind kindOf(DWORD attributes, const std::string& path) {
         return walk::EntryKind::Special;
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return directory ? walk::EntryKind::Directory : walk::EntryKind::File;
+    if (isHiddenSystemLink(attributes))
+        return walk::EntryKind::HiddenSystemLink;
     BY_HANDLE_FILE_INFORMATION target;
     if (!readInformation(path, target))
         return walk::EntryKind::DanglingLink;
@@ -42,6 +44,12 @@ bool isEmptyListing(DWORD error) {
 
 bool isEndOfListing(DWORD error) {
     return error == ERROR_NO_MORE_FILES;
+}
+
+bool isHiddenSystemLink(DWORD attributes) {
+    const DWORD link = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY |
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    return (attributes & link) == link;
 }
 
 bool SystemListing::isDirectory(const std::string& path) {

@@ -13,4 +13,8 @@ bool isEmptyListing(DWORD error);
 // must not leave any of it out.
 bool isEndOfListing(DWORD error);
 
+// Whether a listed entry is a link to a directory with both the hidden and
+// the system attribute, which the walk leaves out without following it.
+bool isHiddenSystemLink(DWORD attributes);
+
 } // namespace kelvane::platform
