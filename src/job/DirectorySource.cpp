@@ -2,7 +2,6 @@
 
 #include "ExtendedPath.h"
 #include "HashThread.h"
-#include "SystemError.h"
 #include "SystemListing.h"
 #include "UiHelpers.h"
 #include "resource.h"
@@ -59,10 +58,10 @@ void HashThread::reportWalkFailure(const walk::Outcome& outcome) {
     case walk::Failure::NotAFile: reportAbout(loadString(IDS_NOT_ON_DISK), &path); break;
     case walk::Failure::DanglingLink:
         // What the link leads to is not there.
-        reportAbout(platform::systemErrorText(ERROR_PATH_NOT_FOUND), &path);
+        reportAbout(systemErrorText(ERROR_PATH_NOT_FOUND), &path);
         break;
     default: // CannotList: the files are only listed here, so none fails
-        reportAbout(platform::systemErrorText(outcome.error), &path);
+        reportAbout(systemErrorText(static_cast<DWORD>(outcome.error)), &path);
         break;
     }
 }

@@ -4,7 +4,6 @@
 #include "Handles.h"
 #include "ProgressDialog.h"
 #include "ReadAhead.h"
-#include "SystemError.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -209,7 +208,7 @@ int HashThread::feedFile(const std::wstring& path, bool listed) {
     FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) {
-        reportAbout(platform::systemErrorText(static_cast<int>(GetLastError())), named);
+        reportAbout(systemErrorText(GetLastError()), named);
         return JobFailed;
     }
     if (!isStoredOnDisk(file.get())) {
@@ -218,7 +217,7 @@ int HashThread::feedFile(const std::wstring& path, bool listed) {
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) {
-        reportAbout(platform::systemErrorText(static_cast<int>(GetLastError())), named);
+        reportAbout(systemErrorText(GetLastError()), named);
         return JobFailed;
     }
     if (!listed)
@@ -303,8 +302,7 @@ bool HashThread::startReadAhead() {
 
 void HashThread::reportReadError(DWORD error, const std::wstring* named) {
     // A file that ended before its size at opening: no digest of a part of it.
-    reportAbout(error == ERROR_HANDLE_EOF ? loadString(IDS_FILE_NOT_READ)
-                                          : platform::systemErrorText(static_cast<int>(error)),
+    reportAbout(error == ERROR_HANDLE_EOF ? loadString(IDS_FILE_NOT_READ) : systemErrorText(error),
                 named);
 }
 

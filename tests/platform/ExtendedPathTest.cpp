@@ -142,6 +142,15 @@ TEST(Widen, TextOfTheAnsiCodePage) {
     }
 }
 
+// The system's messages and the walk's names reach the dialog's boxes so.
+TEST(AnsiText, IsUtf8InTheAnsiCodePage) {
+    if (GetACP() != CP_UTF8 && GetACP() != 1252)
+        GTEST_SKIP() << "the cases are written for code pages 65001 and 1252, not " << GetACP();
+    EXPECT_EQ(ansiText(""), "");
+    EXPECT_EQ(ansiText("Access is denied."), "Access is denied.");
+    EXPECT_EQ(ansiText("caf\xC3\xA9"), "caf" + eAcuteInAnsi());
+}
+
 TEST(ShownPath, IsThePathAsUsersWriteIt) {
     if (GetACP() != CP_UTF8 && GetACP() != 1252)
         GTEST_SKIP() << "the cases are written for code pages 65001 and 1252, not " << GetACP();

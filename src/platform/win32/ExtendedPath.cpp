@@ -117,6 +117,10 @@ std::string utf8Text(const std::wstring& text) {
     return narrowText(text, CP_UTF8);
 }
 
+std::string ansiText(const std::string& utf8) {
+    return narrowText(wideText(utf8), CP_ACP);
+}
+
 std::wstring wideText(const std::string& utf8) {
     return wideForm(utf8, CP_UTF8, 0);
 }
