@@ -3,7 +3,6 @@
 #include "ExtendedPath.h"
 #include "Handles.h"
 #include "ProgressDialog.h"
-#include "SystemError.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -134,7 +133,7 @@ int HashThread::hashSource() {
         switch (request.kind) {
         case SourceString: return hashString();
         case SourceFile: return hashFile();
-        case SourceDirectory: return hashDirectory(extendedLengthPath(request.text));
+        case SourceDirectory: return hashDirectory(extendedLengthPath(widen(request.text)));
         default: return JobComplete;
         }
     } catch (const std::bad_alloc&) {
@@ -182,7 +181,7 @@ int HashThread::hashString() {
 }
 
 int HashThread::hashFile() {
-    const std::string path = utf8Text(extendedLengthPath(request.text));
+    const std::string path = utf8Text(extendedLengthPath(widen(request.text)));
     return feedFiles([&](const feed::ReadAhead::Add& add) { return add(path); }, false);
 }
 
@@ -263,7 +262,7 @@ void HashThread::reportFailure(const walk::Outcome& outcome, bool listed) {
     case walk::Failure::NotAFile: reportAbout(loadString(IDS_NOT_ON_DISK), named); break;
     case walk::Failure::DanglingLink:
         // What the link leads to is not there.
-        reportAbout(platform::systemErrorText(ERROR_PATH_NOT_FOUND), named);
+        reportAbout(systemErrorText(ERROR_PATH_NOT_FOUND), named);
         break;
     case walk::Failure::EndedEarly:
         // A file that ended before its size at opening: no digest of a part of it.
@@ -272,7 +271,7 @@ void HashThread::reportFailure(const walk::Outcome& outcome, bool listed) {
     case walk::Failure::CannotList:
     case walk::Failure::CannotOpen:
     case walk::Failure::CannotRead:
-        reportAbout(platform::systemErrorText(outcome.error), named);
+        reportAbout(systemErrorText(static_cast<DWORD>(outcome.error)), named);
         break;
     }
 }

@@ -69,9 +69,10 @@ std::wstring temporaryName(DWORD seed, unsigned attempt) {
 }
 
 DWORD replaceFile(const std::string& path, const std::string& text, DWORD seed) {
-    if (widen(path).empty())
+    const std::wstring typed = widen(path);
+    if (typed.empty())
         return ERROR_INVALID_NAME;
-    const std::wstring target = extendedLengthPath(path);
+    const std::wstring target = extendedLengthPath(typed);
     const std::size_t lastSeparator = target.rfind(L'\\');
     if (lastSeparator == std::wstring::npos || lastSeparator + 1 == target.size())
         return ERROR_INVALID_NAME; // a folder, not a file

@@ -1,5 +1,6 @@
 #include "UiHelpers.h"
 
+#include "ExtendedPath.h"
 #include "SystemError.h"
 #include "resource.h"
 
@@ -44,8 +45,12 @@ void showErrorBox(const std::string& text, const std::string& caption) {
     errorBox(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | onTop);
 }
 
+std::string systemErrorText(DWORD error) {
+    return ansiText(platform::systemErrorText(static_cast<int>(error)));
+}
+
 void showSystemError(DWORD error, const std::string& caption) {
-    showErrorBox(platform::systemErrorText(static_cast<int>(error)), caption);
+    showErrorBox(systemErrorText(error), caption);
 }
 
 std::string windowText(HWND window) {

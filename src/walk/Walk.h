@@ -19,6 +19,10 @@ enum class EntryKind {
     LinkToDirectory,
     DanglingLink,
     Special, // FIFO, socket, device: reading it could block
+    // A link to a directory with the hidden and system attributes, as the
+    // junctions that Windows keeps in profiles for older programs ("My Music"),
+    // whose listing it denies: never followed, like a link back up the way.
+    HiddenSystemLink,
 };
 
 struct Entry {

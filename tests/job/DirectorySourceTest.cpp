@@ -350,6 +350,20 @@ TEST(DirectoryFailure, ItalianEntriesThatStopTheWalk) {
     expectEntriesThatStopTheWalk("Si può calcolare l'hash solo di file su disco", "Attenzione");
 }
 
+// A profile's "My Music", a junction that is hidden and system and whose
+// listing Windows denies, is left out of the walk with its sub-directories.
+TEST(DirectoryListing, HiddenSystemLinksContributeNothing) {
+    TempDirectory temp;
+    temp.make("tree\\z.txt", contentOf("z.txt"));
+    temp.make("tree\\a.txt", contentOf("a.txt"));
+    ListingWithEntry listing({"My Music", walk::EntryKind::HiddenSystemLink, 0});
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree", true));
+    ASSERT_NE(outcome.recorded(), nullptr);
+    EXPECT_EQ(outcome.recorded()->fed, fedInOrder({"z.txt", "a.txt"}));
+    EXPECT_TRUE(boxes.caught().empty());
+}
+
 // The system's listing, counting the directories listed; the user cancels
 // while the first one is listed.
 class CancelledWhileListed : public platform::SystemListing {
