@@ -1,5 +1,6 @@
 #include "SumsFormat.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace kelvane::cli {
@@ -149,10 +150,12 @@ SumsLine parseSumsLine(const std::string& text) {
     if (escaped)
         line.erase(0, 1);
     SumsLine parsed;
-    if (parseUntagged(line, escaped, parsed) || parseTagged(line, escaped, parsed) ||
-        (!escaped && parseCrcLast(line, parsed)))
-        return parsed;
-    return {};
+    if (!parseUntagged(line, escaped, parsed) && !parseTagged(line, escaped, parsed) &&
+        (escaped || !parseCrcLast(line, parsed)))
+        return {};
+    // The system takes a name up to its first NUL: the name shown must be the one opened.
+    parsed.name.resize(std::min(parsed.name.size(), parsed.name.find('\0')));
+    return parsed;
 }
 
 } // namespace kelvane::cli

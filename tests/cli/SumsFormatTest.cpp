@@ -48,6 +48,8 @@ TEST(SumsFormat, EachFormParses) {
         {"escaped", "\\" + Sha256Hex + "  x\\ny\\\\z", SumsScope::File, "", Sha256Hex, "x\ny\\z"},
         {"name with two blanks", Sha256Hex + "  a  b ", SumsScope::File, "", Sha256Hex, "a  b "},
         {"CR LF line end", Sha256Hex + "  a\r", SumsScope::File, "", Sha256Hex, "a"},
+        {"name up to a NUL", Sha256Hex + "  a" + std::string(1, '\0') + "junk", SumsScope::File, "",
+         Sha256Hex, "a"},
         {"coreutils --tag", "SHA256 (a b) = " + Sha256Hex, SumsScope::File, "SHA256", Sha256Hex,
          "a b"},
         {"escaped --tag", "\\SHA256 (x\\ny) = " + Sha256Hex, SumsScope::File, "SHA256", Sha256Hex,

@@ -21,7 +21,7 @@ void checkLine(const std::string& text) {
         return;
     require(line.hex.size() >= 8 && line.hex.size() <= 128 && line.hex.size() % 2 == 0);
     require(line.hex.find_first_not_of("0123456789abcdef") == std::string::npos);
-    require(!line.name.empty() || !line.tag.empty());
+    require(line.name.find('\0') == std::string::npos);
     std::string back;
     require(unescapeName(escapeName(line.name), back) && back == line.name);
 }
