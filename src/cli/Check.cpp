@@ -4,6 +4,7 @@
 #include "SumsFormat.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace kelvane::cli {
 
@@ -26,24 +27,43 @@ std::string shownName(const std::string& name) {
     return name.find('\n') != std::string::npos ? "\\" + escapeName(name) : name;
 }
 
-bool readSumsFile(const std::string& name, std::string& content) {
-    walk::SystemFile file;
-    if (name == "-") {
-        file.openStandardInput();
-    } else if (const int error = file.open(name)) {
-        complain(describe({walk::Failure::CannotOpen, name, error}));
-        return false;
+// Hands on each line of a stream as soon as its line end arrives; only a line
+// that spans reads is copied, so a sums file costs about its longest line.
+class LineSplitter {
+public:
+    template <typename Handle> void feed(std::string_view bytes, Handle&& handle) {
+        for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
+             end = bytes.find('\n')) {
+            const std::string_view line = bytes.substr(0, end);
+            bytes.remove_prefix(end + 1);
+            if (pending.empty()) {
+                handle(line);
+                continue;
+            }
+            pending.append(line);
+            handle(std::string_view(pending));
+            release();
+        }
+        pending.append(bytes);
     }
-    char buffer[1 << 16];
-    const walk::Outcome outcome = walk::readFile(file, name, 0, true, buffer, sizeof buffer,
-                                                 [&](const char* data, std::size_t length) {
-                                                     content.append(data, length);
-                                                     return true;
-                                                 });
-    if (!outcome.ok())
-        complain(outcome);
-    return outcome.ok();
-}
+
+    // The last line, when the stream does not end with a line end.
+    template <typename Handle> void finish(Handle&& handle) {
+        if (!pending.empty())
+            handle(std::string_view(pending));
+        release();
+    }
+
+private:
+    // A long line's room is given back rather than kept for short ones.
+    void release() {
+        if (pending.capacity() > (1u << 20))
+            pending = std::string();
+        pending.clear();
+    }
+
+    std::string pending;
+};
 
 // The algorithms that may have made the line's digest, none when it fits no
 // algorithm that was asked for.
@@ -146,22 +166,38 @@ private:
 };
 
 int checkSumsFile(const std::string& name, const Options& options) {
-    std::string content;
-    if (!readSumsFile(name, content))
+    walk::SystemFile file;
+    if (name == "-") {
+        file.openStandardInput();
+    } else if (const int error = file.open(name)) {
+        complain(describe({walk::Failure::CannotOpen, name, error}));
         return ExitTrouble;
+    }
+    // A sums file that is still being written (a pipe): its verdicts are shown
+    // before waiting for its next lines.
+    const bool arriving = !file.isRegular();
     Checker checker(options);
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        const SumsLine line = parseSumsLine(content.substr(start, end - start));
+    LineSplitter lines;
+    const auto checkText = [&](std::string_view text) {
+        const SumsLine line = parseSumsLine(text);
         if (line.kind == LineKind::Sum)
             checker.checkLine(line);
         else if (line.kind == LineKind::Malformed)
             ++checker.tally.malformed;
-        start = end + 1;
+    };
+    char buffer[1 << 16];
+    const walk::Outcome outcome = walk::readFile(file, name, 0, true, buffer, sizeof buffer,
+                                                 [&](const char* data, std::size_t length) {
+                                                     lines.feed({data, length}, checkText);
+                                                     if (arriving)
+                                                         flushOutput();
+                                                     return true;
+                                                 });
+    if (!outcome.ok()) {
+        complain(outcome);
+        return ExitTrouble;
     }
+    lines.finish(checkText);
     return checker.finish(name);
 }
 

@@ -12,7 +12,7 @@ bool isHex(char c) {
 }
 
 // Even length between 8 (CRC-32) and 128 (SHA-512), hex digits only.
-bool isDigest(const std::string& text) {
+bool isDigest(std::string_view text) {
     if (text.size() < 8 || text.size() > 128 || text.size() % 2 != 0)
         return false;
     for (const char c : text) {
@@ -22,27 +22,28 @@ bool isDigest(const std::string& text) {
     return true;
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text)
+std::string lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return lower;
 }
 
 bool isTagCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
 }
 
-bool hasSuffix(const std::string& text, const std::string& suffix) {
+bool hasSuffix(std::string_view text, std::string_view suffix) {
     return text.size() > suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-SumsLine sum(SumsScope scope, std::string tag, const std::string& hex, std::string name) {
+SumsLine sum(SumsScope scope, std::string tag, std::string_view hex, std::string name) {
     return {LineKind::Sum, scope, std::move(tag), lowered(hex), std::move(name)};
 }
 
 // TAG (NAME) = HEX, the tag possibly followed by blanks.
-bool parseTagged(const std::string& line, bool escaped, SumsLine& parsed) {
+bool parseTagged(std::string_view line, bool escaped, SumsLine& parsed) {
     std::size_t end = 0;
     while (end < line.size() && isTagCharacter(line[end]))
         ++end;
@@ -54,11 +55,11 @@ bool parseTagged(const std::string& line, bool escaped, SumsLine& parsed) {
     const std::size_t close = line.rfind(") = ");
     if (close == std::string::npos || close < open)
         return false;
-    const std::string hex = line.substr(close + 4);
-    std::string name = line.substr(open + 1, close - open - 1);
+    const std::string_view hex = line.substr(close + 4);
+    std::string name(line.substr(open + 1, close - open - 1));
     if (!isDigest(hex) || (escaped && !unescapeName(name, name)))
         return false;
-    std::string tag = line.substr(0, end);
+    std::string tag(line.substr(0, end));
     SumsScope scope = SumsScope::File;
     if (hasSuffix(tag, "-DIR")) {
         scope = SumsScope::Directory;
@@ -72,29 +73,30 @@ bool parseTagged(const std::string& line, bool escaped, SumsLine& parsed) {
 }
 
 // HEX  NAME or HEX *NAME.
-bool parseUntagged(const std::string& line, bool escaped, SumsLine& parsed) {
+bool parseUntagged(std::string_view line, bool escaped, SumsLine& parsed) {
     const std::size_t blank = line.find(' ');
     if (blank == std::string::npos || blank + 2 > line.size())
         return false;
-    const std::string hex = line.substr(0, blank);
+    const std::string_view hex = line.substr(0, blank);
     const char marker = line[blank + 1];
-    std::string name = line.substr(blank + 2);
-    if (!isDigest(hex) || (marker != ' ' && marker != '*') || name.empty() ||
-        (escaped && !unescapeName(name, name)))
+    if (!isDigest(hex) || (marker != ' ' && marker != '*') || blank + 2 == line.size())
         return false;
-    parsed = sum(SumsScope::File, "", hex, name);
+    std::string name(line.substr(blank + 2));
+    if (escaped && !unescapeName(name, name))
+        return false;
+    parsed = sum(SumsScope::File, "", hex, std::move(name));
     return true;
 }
 
 // NAME HEX, rhash's default for CRC-32: eight digits after the last blank.
-bool parseCrcLast(const std::string& line, SumsLine& parsed) {
+bool parseCrcLast(std::string_view line, SumsLine& parsed) {
     const std::size_t blank = line.rfind(' ');
     if (blank == std::string::npos || blank == 0 || line.size() - blank - 1 != 8)
         return false;
-    const std::string hex = line.substr(blank + 1);
+    const std::string_view hex = line.substr(blank + 1);
     if (!isDigest(hex))
         return false;
-    parsed = sum(SumsScope::File, "CRC32", hex, line.substr(0, blank));
+    parsed = sum(SumsScope::File, "CRC32", hex, std::string(line.substr(0, blank)));
     return true;
 }
 
@@ -138,17 +140,16 @@ bool unescapeName(const std::string& escaped, std::string& name) {
     return true;
 }
 
-SumsLine parseSumsLine(const std::string& text) {
-    std::string line = text;
+SumsLine parseSumsLine(std::string_view line) {
     // Sums files written on Windows end their lines with CR LF.
     if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+        line.remove_suffix(1);
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#' || line[first] == ';')
         return {LineKind::Skip, SumsScope::File, "", "", ""};
     const bool escaped = line[0] == '\\';
     if (escaped)
-        line.erase(0, 1);
+        line.remove_prefix(1);
     SumsLine parsed;
     if (!parseUntagged(line, escaped, parsed) && !parseTagged(line, escaped, parsed) &&
         (escaped || !parseCrcLast(line, parsed)))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kelvane::cli {
 
@@ -34,6 +35,6 @@ struct SumsLine {
 // BSD form of coreutils --tag and rhash --bsd (TAG (NAME) = HEX, the tag
 // padded with blanks by rhash), rhash's CRC-32 default (NAME HEX), and the
 // folder lines of kelvane-sum.
-SumsLine parseSumsLine(const std::string& line);
+SumsLine parseSumsLine(std::string_view line);
 
 } // namespace kelvane::cli

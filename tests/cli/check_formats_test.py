@@ -5,8 +5,10 @@ they arrive, and the verdicts and exit codes that each case gives.
   check_formats_test.py PROGRAM [--runner COMMAND...]   (the Windows build under Wine)
 """
 import os
+import queue
 import subprocess
 import sys
+import threading
 import unittest
 
 import kelvane_sum_test as base
@@ -24,9 +26,51 @@ class NameEndsAtNul(base.Tree):
     def test_verdict_names_the_file_checked(self):
         write(self.root, "plain", b"x")
         line = "%s  plain\0junk\n" % digest_of("sha256", b"x")
-        write(self.root, "nul.sums", line.encode())
-        self.assertEqual(coreutils_check("nul.sums", self.root), (0, "plain: OK\n"))
-        self.assertEqual(run("-c", "nul.sums", cwd=self.root), (0, "plain: OK\n", ""))
+        write(self.root, "zero.sums", line.encode())
+        self.assertEqual(coreutils_check("zero.sums", self.root), (0, "plain: OK\n"))
+        self.assertEqual(run("-c", "zero.sums", cwd=self.root), (0, "plain: OK\n", ""))
+
+
+class ReadAsItArrives(base.Tree):
+    def test_piped_sums_show_verdicts_before_they_end(self):
+        write(self.root, "a", b"abc")
+        write(self.root, "b", b"")
+        process = subprocess.Popen(base.RUNNER + [base.PROGRAM, "-c"], cwd=self.root,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        lines = queue.Queue()
+        reader = threading.Thread(target=lambda: [lines.put(line) for line in process.stdout])
+        reader.start()
+        try:
+            for name, data in (("a", b"abc"), ("b", b"")):
+                process.stdin.write(("%s  %s\n" % (digest_of("sha256", data), name)).encode())
+                process.stdin.flush()
+                # The sums file stays open: the verdict comes only if it is read as it arrives.
+                self.assertEqual(lines.get(timeout=60), ("%s: OK\n" % name).encode())
+        finally:
+            process.stdin.close()
+            self.assertEqual(process.wait(timeout=60), 0)
+            reader.join()
+            process.stderr.close()
+
+    @unittest.skipIf(WINDOWS, "peak memory is measured through the Linux process's resource usage")
+    def test_one_long_line_costs_about_its_length(self):
+        good = "%s  a\n" % digest_of("sha256", b"abc")
+        write(self.root, "a", b"abc")
+        write(self.root, "short.sums", good.encode())
+        length = 50 * 1000 * 1000
+        write(self.root, "long.sums", b"x" * length + b"\n" + good.encode())
+        figures = {}
+        for sums in ("short.sums", "long.sums"):
+            # GNU time measures from a small process of its own: a child of this
+            # test would count the test's own memory from before it started.
+            done = subprocess.run(["/usr/bin/time", "-f", "%M", base.PROGRAM, "-c", sums],
+                                  cwd=self.root, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=120)
+            self.assertEqual((done.returncode, done.stdout), (0, b"a: OK\n"), sums)
+            figures[sums] = int(done.stderr.split()[-1]) * 1024  # the peak resident set, KiB
+        grown = figures["long.sums"] - figures["short.sums"]
+        self.assertLess(grown, 2 * length, figures)
 
 
 def main():
