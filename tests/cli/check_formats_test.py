@@ -31,6 +31,21 @@ class NameEndsAtNul(base.Tree):
         self.assertEqual(run("-c", "zero.sums", cwd=self.root), (0, "plain: OK\n", ""))
 
 
+class IgnoreMissing(base.Tree):
+    def test_skips_only_files_that_are_not_there(self):
+        write(self.root, "a", b"abc")
+        os.mkdir(os.path.join(self.root, "adir"))
+        sums = "".join("%s  %s\n" % (digest_of("sha256", b"abc"), name)
+                       for name in ("a", "missing", "adir"))
+        write(self.root, "sums", sums.encode())
+        verdicts = "a: OK\nadir: FAILED open or read\n"
+        self.assertEqual(coreutils_check("sums", self.root, "--ignore-missing"), (1, verdicts))
+        code, out, err = run("-c", "--ignore-missing", "sums", cwd=self.root)
+        self.assertEqual((code, out), (2, verdicts))
+        self.assertIn("adir: ", err)
+        self.assertNotIn("missing", err)
+
+
 class ReadAsItArrives(base.Tree):
     def test_piped_sums_show_verdicts_before_they_end(self):
         write(self.root, "a", b"abc")
