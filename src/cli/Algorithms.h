@@ -26,9 +26,13 @@ std::unique_ptr<Hash> makeHash(const Algorithm& algorithm);
 const Algorithm* findAlgorithm(const std::string& name);
 // By the tag of the BSD form, exactly.
 const Algorithm* findTag(const std::string& tag);
-// Those whose digests have that many hex digits: 40 fits SHA-1 and
-// RIPEMD-160; an untagged 128 is read as SHA-512.
-std::vector<const Algorithm*> algorithmsOfLength(std::size_t hexDigits);
+// What each untagged digest of a sums line may have been made by, given
+// their lengths in hex digits: they stand in rhash's order of algorithms, as
+// a single digest does too. One of 40 digits fits SHA-1 and RIPEMD-160, but
+// of two the first is SHA-1 and the second RIPEMD-160; 128 digits are read
+// as SHA-512. Empty when no such order fits them all.
+std::vector<std::vector<const Algorithm*>>
+algorithmsInOrder(const std::vector<std::size_t>& hexDigits);
 
 // Several names separated by commas; false when one is unknown.
 bool parseAlgorithmList(const std::string& list, std::vector<const Algorithm*>& chosen,

@@ -7,7 +7,6 @@ they arrive, and the verdicts and exit codes that each case gives.
 import os
 import queue
 import subprocess
-import sys
 import threading
 import unittest
 
@@ -15,11 +14,154 @@ import kelvane_sum_test as base
 from kelvane_sum_test import WINDOWS, digest_of, read, run, tool, write
 
 
-def coreutils_check(sums, cwd, *options):
-    """sha256sum's verdict lines for a sums file (the oracle: coreutils)."""
-    done = subprocess.run(["sha256sum", "-c", *options, sums], cwd=cwd,
+def coreutils_check(sums, cwd, *options, command="sha256sum"):
+    """The verdict lines of coreutils for a sums file (the oracle)."""
+    done = subprocess.run([command, "-c", *options, sums], cwd=cwd,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     return done.returncode, done.stdout.decode("utf-8", "surrogateescape")
+
+
+FILES = {"a": b"abc", "b c": b"", "n\u00e9": b"\xe9t\xe9"}
+OPENSSL = {"md5": "-md5", "sha1": "-sha1", "sha256": "-sha256", "sha384": "-sha384",
+           "sha512": "-sha512", "ripemd160": "-ripemd160"}
+RHASH = {"crc32": "--crc32", "md5": "--md5", "sha1": "--sha1", "ripemd160": "--ripemd160",
+         "sha256": "--sha256", "sha384": "--sha384", "sha512": "--sha512"}
+COREUTILS = {"md5": "md5sum", "sha1": "sha1sum", "sha256": "sha256sum", "sha384": "sha384sum",
+             "sha512": "sha512sum"}
+OLD_OPENSSL = {"md5": "MD5", "sha1": "SHA1", "sha256": "SHA256", "sha384": "SHA384",
+               "sha512": "SHA512", "ripemd160": "RIPEMD160"}
+
+
+def hexes(name, *algorithms):
+    return [digest_of(a, FILES[name]) for a in algorithms]
+
+
+def all_ok(names=FILES):
+    return "".join("%s: OK\n" % name for name in names)
+
+
+class Forms(base.Tree):
+    """Each form of line that --check reads, made by the real tool where one
+    writes it: the verdicts, the exit code and what coreutils says of it."""
+
+    def setUp(self):
+        super().setUp()
+        for name, data in FILES.items():
+            write(self.root, name, data)
+
+    def made(self, *command, names=FILES, comments=True):
+        text = tool(*command, *names, cwd=self.root)
+        if not comments:
+            text = "".join(line for line in text.splitlines(True) if not line.startswith(";"))
+        return text.encode()
+
+    def rows(self):
+        """(what, sums bytes, exit code, verdicts, text on standard error, the
+        coreutils command that reads it too or None)."""
+        sha = digest_of("sha256", b"abc")
+        rows = []
+        for algorithm, command in COREUTILS.items():
+            for mode in ([], ["-b"], ["--tag"]):
+                rows.append(("%s %s" % (command, mode), self.made(command, *mode), 0, all_ok(),
+                             "", command))
+        for algorithm, option in OPENSSL.items():
+            # OpenSSL 3 writes SHA2-256(a)= and RIPEMD-160(a)=; coreutils reads
+            # only the spellings of its own tags.
+            made = self.made("openssl", "dgst", option)
+            reader = COREUTILS.get(algorithm) if algorithm in ("md5", "sha1") else None
+            rows.append(("openssl dgst " + option, made, 0, all_ok(), "", reader))
+            rows.append(("openssl dgst -r " + option, self.made("openssl", "dgst", "-r", option),
+                         0, all_ok(), "", COREUTILS.get(algorithm)))
+            older = "".join("%s(%s)= %s\n" % (OLD_OPENSSL[algorithm], name,
+                                               digest_of(algorithm, data))
+                            for name, data in FILES.items())
+            rows.append(("OpenSSL 1 " + OLD_OPENSSL[algorithm], older.encode(), 0, all_ok(), "",
+                         COREUTILS.get(algorithm)))
+        for algorithm, option in RHASH.items():
+            for form in (["--sfv"], [], ["--simple"], ["--bsd"]):
+                rows.append(("rhash %s %s" % (option, form), self.made("rhash", option, *form),
+                             0, all_ok(), "", None))
+        several = [RHASH[a] for a in ("crc32", "md5", "sha1", "sha256")]
+        every = list(RHASH.values())
+        for options in (several, every, ["--md5", "--ripemd160", "--sha512"]):
+            for form in ([], ["--simple"], ["--sfv"]):
+                rows.append(("rhash %s %s" % (" ".join(options), form),
+                             self.made("rhash", *options, *form), 0, all_ok(), "", None))
+        rows += [
+            ("one blank", ("%s a\n%s  b c\n" % (sha, sha)).encode(), 2,
+             "a: OK\n b c: FAILED open or read\n", "1 listed file could not be read",
+             "sha256sum"),
+            ("two blanks, then one", ("%s  a\n%s a\n" % (sha, sha)).encode(), 0, "a: OK\n",
+             "1 line is improperly formatted", "sha256sum"),
+            ("leading blanks", (" \t %s  a\n  \\SHA256 (a) = %s\n" % (sha, sha)).encode(), 0,
+             "a: OK\na: OK\n", "", "sha256sum"),
+            ("byte-order mark", b"\xef\xbb\xbf" + self.made("sha256sum"), 0, all_ok(), "",
+             None),
+            ("upper case", "".join("%s  %s\n" % (digest_of("sha256", data).upper(), name)
+                                   for name, data in FILES.items()).encode(),
+             0, all_ok(), "", "sha256sum"),
+            ("mismatch in rhash's several", ("a  352441c2  %s\n" % ("0" * 32)).encode(), 1,
+             "a: FAILED\n", "1 computed checksum did NOT match", None),
+            ("rhash --md4 --md5", self.made("rhash", "--md4", "--md5"), 1, "",
+             "no properly formatted checksum lines found", None),
+            ("SHA-224, not offered", self.made("sha224sum", "--tag"), 1, "",
+             "no properly formatted checksum lines found", None),
+            ("BLAKE2, not offered", self.made("b2sum", "--tag"), 1, "",
+             "no properly formatted checksum lines found", None),
+            ("empty", b"", 1, "", "no properly formatted checksum lines found", None),
+            ("UTF-16", self.made("sha256sum").decode().encode("utf-16"), 1, "", "UTF-16", None),
+            ("UTF-16 without its mark", self.made("sha256sum").decode().encode("utf-16-le"), 1,
+             "", "UTF-16", None),
+        ]
+        return rows
+
+    def check_one(self, sums_name, code, verdicts, message):
+        got = run("-c", sums_name, cwd=self.root)
+        self.assertEqual(got[:2], (code, verdicts), (read(os.path.join(self.root, sums_name)),
+                                                      got[2]))
+        if message:
+            self.assertIn(message, got[2])
+        else:
+            self.assertEqual(got[2], "")
+
+    def test_each_form(self):
+        # The forms that verify are checked in one run, to keep Wine's processes
+        # few; each alone only when that run fails, to name the form.
+        verified = []
+        for number, (what, sums, code, verdicts, message, reader) in enumerate(self.rows()):
+            name = "sums-%d" % number
+            write(self.root, name, sums)
+            if reader:
+                self.assertEqual(coreutils_check(name, self.root, command=reader)[1], verdicts,
+                                 what)
+            if code == 0 and not message:
+                verified.append((what, name, verdicts))
+                continue
+            with self.subTest(what):
+                self.check_one(name, code, verdicts, message)
+        got = run("-c", *[name for _, name, _ in verified], cwd=self.root)
+        if got != (0, "".join(verdicts for _, _, verdicts in verified), ""):
+            for what, name, verdicts in verified:
+                with self.subTest(what):
+                    self.check_one(name, 0, verdicts, "")
+
+    def test_dash_in_sums_from_standard_input(self):
+        sha = digest_of("sha256", b"abc")
+        sums = ("%s  a\n%s  -\n" % (sha, sha)).encode()
+        expected = (0, "a: OK\n")
+        self.assertEqual(coreutils_check_input(sums, self.root), expected)
+        code, out, err = run("-c", stdin=sums, cwd=self.root)
+        self.assertEqual((code, out), expected)
+        self.assertIn("1 line is improperly formatted", err)
+        # Named in a sums file that is not standard input, "-" is standard input.
+        write(self.root, "sums", ("%s  -\n" % sha).encode())
+        self.assertEqual(run("-c", "sums", stdin=b"abc", cwd=self.root)[:2], (0, "-: OK\n"))
+
+
+def coreutils_check_input(sums, cwd):
+    done = subprocess.run(["sha256sum", "-c"], input=sums, cwd=cwd, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    return done.returncode, done.stdout.decode()
 
 
 class NameEndsAtNul(base.Tree):
@@ -88,14 +230,5 @@ class ReadAsItArrives(base.Tree):
         self.assertLess(grown, 2 * length, figures)
 
 
-def main():
-    base.PROGRAM = os.path.abspath(sys.argv[1])
-    arguments = sys.argv[2:]
-    if arguments[:1] == ["--runner"]:
-        base.RUNNER = [os.path.abspath(arguments[1])] + arguments[2:]
-        arguments = []
-    unittest.main(argv=[sys.argv[0], "-v"] + arguments)
-
-
 if __name__ == "__main__":
-    main()
+    base.main()  # the program and runner from the command line, then this file's tests
