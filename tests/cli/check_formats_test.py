@@ -221,9 +221,13 @@ class ReadAsItArrives(base.Tree):
         for sums in ("short.sums", "long.sums"):
             # GNU time measures from a small process of its own: a child of this
             # test would count the test's own memory from before it started.
+            # AddressSanitizer's builds would otherwise keep freed blocks for a while.
             done = subprocess.run(["/usr/bin/time", "-f", "%M", base.PROGRAM, "-c", sums],
-                                  cwd=self.root, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, timeout=120)
+                                  cwd=self.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  env=dict(os.environ, ASAN_OPTIONS=":".join(
+                                      filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                    "quarantine_size_mb=0"]))),
+                                  timeout=120)
             self.assertEqual((done.returncode, done.stdout), (0, b"a: OK\n"), sums)
             figures[sums] = int(done.stderr.split()[-1]) * 1024  # the peak resident set, KiB
         grown = figures["long.sums"] - figures["short.sums"]
