@@ -109,10 +109,15 @@ class Forms(base.Tree):
             ("BLAKE2, not offered", self.made("b2sum", "--tag"), 1, "",
              "no properly formatted checksum lines found", None),
             ("empty", b"", 1, "", "no properly formatted checksum lines found", None),
-            ("UTF-16", self.made("sha256sum").decode().encode("utf-16"), 1, "", "UTF-16", None),
+            ("UTF-16", self.made("sha256sum").decode().encode("utf-16"), 1, "",
+             ": UTF-16 text, which is not read", None),
             ("UTF-16 without its mark", self.made("sha256sum").decode().encode("utf-16-le"), 1,
              "", "UTF-16", None),
         ]
+        if not WINDOWS:  # a name that Windows cannot hold
+            write(self.root, "a\\b", b"abc")
+            rows.append(("blanks, then an escaped tag", (" \\SHA256 (a\\\\b) = %s\n" % sha)
+                         .encode(), 0, "a\\b: OK\n", "", "sha256sum"))
         return rows
 
     def check_one(self, sums_name, code, verdicts, message):
@@ -121,6 +126,8 @@ class Forms(base.Tree):
                                                       got[2]))
         if message:
             self.assertIn(message, got[2])
+            if "UTF-16" in message:
+                self.assertNotIn("no properly formatted", got[2])
         else:
             self.assertEqual(got[2], "")
 
