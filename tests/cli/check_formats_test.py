@@ -210,10 +210,10 @@ class ReadAsItArrives(base.Tree):
                 process.stdin.write(("%s  %s\n" % (digest_of("sha256", data), name)).encode())
                 process.stdin.flush()
                 # The sums file stays open: the verdict comes only if it is read as it arrives.
-                self.assertEqual(lines.get(timeout=60), ("%s: OK\n" % name).encode())
+                self.assertEqual(lines.get(timeout=20), ("%s: OK\n" % name).encode())
         finally:
             process.stdin.close()
-            self.assertEqual(process.wait(timeout=60), 0)
+            self.assertEqual(process.wait(timeout=20), 0)
             reader.join()
             process.stderr.close()
 
@@ -234,7 +234,7 @@ class ReadAsItArrives(base.Tree):
                                   env=dict(os.environ, ASAN_OPTIONS=":".join(
                                       filter(None, [os.environ.get("ASAN_OPTIONS"),
                                                     "quarantine_size_mb=0"]))),
-                                  timeout=120)
+                                  timeout=30)
             self.assertEqual((done.returncode, done.stdout), (0, b"a: OK\n"), sums)
             figures[sums] = int(done.stderr.split()[-1]) * 1024  # the peak resident set, KiB
         grown = figures["long.sums"] - figures["short.sums"]
