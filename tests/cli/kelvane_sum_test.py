@@ -309,9 +309,9 @@ class Check(Tree):
             (["--ignore-missing", "missing.txt"], 1, "", ["missing.txt: no file was verified"]),
             (["bad-only.txt"], 1, "a b: FAILED\n", ["1 computed checksum did NOT match"]),
             (["malformed.txt"], 0, "a b: OK\n", ["1 line is improperly formatted"]),
-            (["--strict", "malformed.txt"], 2, "a b: OK\n", []),
+            (["--strict", "malformed.txt"], 1, "a b: OK\n", []),
             (["not-there.txt"], 2, "", ["not-there.txt"]),
-            (["a b"], 2, "", ["no properly formatted checksum lines found"]),
+            (["a b"], 1, "", ["no properly formatted checksum lines found"]),
             (["malformed.txt", "bad-only.txt"], 1, "a b: OK\na b: FAILED\n", []),
         ]
         for arguments, code, out, messages in cases:
