@@ -2,6 +2,8 @@
 
 #include "SystemFile.h"
 
+#include <algorithm>
+
 namespace kelvane::cli {
 
 namespace {
@@ -11,7 +13,9 @@ constexpr std::size_t BufferSize = 1 << 16;
 
 } // namespace
 
-Console::Console(StreamPort& port) : port(port), errorTerminal(port.isTerminal(Stream::Error)) {
+Console::Console(StreamPort& port)
+    : port(port), outputTerminal(port.isTerminal(Stream::Output)),
+      errorTerminal(port.isTerminal(Stream::Error)) {
     buffer.reserve(BufferSize);
 }
 
@@ -20,19 +24,36 @@ void Console::writeOutput(const std::string& text) {
     if (failed)
         return;
     buffer += text;
-    if (buffer.size() >= BufferSize)
+    if (outputTerminal) {
+        hideStatus();
         flushLocked();
+        drawStatus();
+    } else if (buffer.size() >= BufferSize) {
+        flushLocked();
+    }
 }
 
 void Console::writeError(const std::string& text) {
     const std::lock_guard<std::mutex> lock(mutex);
     flushLocked();
-    port.write(Stream::Error, text);
+    errorLocked(text);
 }
 
 bool Console::flush() {
     const std::lock_guard<std::mutex> lock(mutex);
     return flushLocked();
+}
+
+void Console::showStatus(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    status = line;
+    drawStatus();
+}
+
+void Console::clearStatus() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    hideStatus();
+    status.clear();
 }
 
 bool Console::flushLocked() {
@@ -42,10 +63,33 @@ bool Console::flushLocked() {
     buffer.clear();
     if (error != 0) {
         failed = true;
-        port.write(Stream::Error,
-                   "kelvane-sum: write error: " + walk::systemErrorText(error) + "\n");
+        errorLocked("kelvane-sum: write error: " + walk::systemErrorText(error) + "\n");
     }
     return !failed;
+}
+
+void Console::errorLocked(const std::string& text) {
+    hideStatus();
+    port.write(Stream::Error, text);
+    drawStatus();
+}
+
+void Console::hideStatus() {
+    if (shownWidth == 0)
+        return;
+    port.write(Stream::Error, "\r" + std::string(shownWidth, ' ') + "\r");
+    shownWidth = 0;
+}
+
+// Blanks pad a shorter line over a longer one.
+void Console::drawStatus() {
+    if (status.empty())
+        return;
+    std::string text = "\r" + status;
+    if (status.size() < shownWidth)
+        text += std::string(shownWidth - status.size(), ' ');
+    port.write(Stream::Error, text);
+    shownWidth = std::max(shownWidth, status.size());
 }
 
 void prepareStreams() {

@@ -21,9 +21,12 @@ public:
     virtual int write(Stream stream, const std::string& text) = 0;
 };
 
-// Standard output and error for the program's threads. Output is buffered;
-// the first write that fails is said once on standard error and later output
-// is dropped, so that lost results never pass for success.
+// Standard output and error for the program's threads. Output is buffered,
+// a line at a time on a terminal; the first write that fails is said once on
+// standard error and later output is dropped, so that lost results never pass
+// for success. A status line (the progress) may stand on standard error: it
+// is taken away before each line that reaches the terminal and drawn again
+// after it, so that lines never run into it.
 class Console {
 public:
     explicit Console(StreamPort& port);
@@ -35,14 +38,24 @@ public:
     bool flush();
     bool errorIsTerminal() const { return errorTerminal; }
 
+    // Draws line over the status line that stands, or removes it.
+    void showStatus(const std::string& line);
+    void clearStatus();
+
 private:
     bool flushLocked();
+    void errorLocked(const std::string& text);
+    void hideStatus();
+    void drawStatus();
 
     StreamPort& port;
+    const bool outputTerminal;
     const bool errorTerminal;
     std::mutex mutex;
     std::string buffer;
     bool failed = false;
+    std::string status;
+    std::size_t shownWidth = 0; // of the status line on the terminal, 0 when none
 };
 
 // The process's console on the platform's streams, made by prepareStreams.

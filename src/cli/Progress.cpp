@@ -2,7 +2,6 @@
 
 #include "Console.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace kelvane::cli {
@@ -59,19 +58,11 @@ void ProgressLine::show() {
     // Work that ends within about a second never shows a line.
     if (ended.wait_for(lock, std::chrono::seconds(1), [&] { return done; }))
         return;
-    std::size_t width = 0;
     do {
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-        std::string line = text(counters.bytes, counters.files, totalBytes, seconds.count());
-        const std::size_t length = line.size();
-        if (length < width)
-            line += std::string(width - length, ' ');
-        width = std::max(width, length);
-        writeError("\r" + line);
-        drawn = true;
+        console().showStatus(text(counters.bytes, counters.files, totalBytes, seconds.count()));
     } while (!ended.wait_for(lock, std::chrono::milliseconds(250), [&] { return done; }));
-    if (drawn)
-        writeError("\r" + std::string(width, ' ') + "\r");
+    console().clearStatus();
 }
 
 } // namespace kelvane::cli

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ReadAhead.h"
-
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +9,13 @@
 #include <thread>
 
 namespace kelvane::cli {
+
+// The work done so far, for the progress line: readers add the bytes of each
+// block as they read it and each file as it ends; another thread reads them.
+struct Counters {
+    std::atomic<std::uint64_t> bytes{0};
+    std::atomic<std::uint64_t> files{0};
+};
 
 // A line on standard error with the bytes and files done, the rate and,
 // where the total is known, the time left; shown once the work has run for
@@ -35,7 +41,6 @@ private:
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
-    bool drawn = false;
     std::thread thread;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DigestSet.h"
+#include "Progress.h"
 #include "SystemFile.h"
 #include "Walk.h"
 
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace kelvane::cli {
-
-// Bytes and files fed so far, for the progress line; read by another thread.
-struct Counters {
-    std::atomic<std::uint64_t> bytes{0};
-    std::atomic<std::uint64_t> files{0};
-};
 
 // Feeds one stream of files into a digest while other threads find, open
 // and read the next files ahead of it, so that the digest's core does

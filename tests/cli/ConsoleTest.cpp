@@ -1,5 +1,6 @@
 #include "Console.h"
 
+#include "RecordingStreams.h"
 #include "SystemFile.h"
 
 #include <gtest/gtest.h>
@@ -19,37 +20,22 @@ constexpr int DiskFull = ERROR_DISK_FULL;
 constexpr int DiskFull = ENOSPC;
 #endif
 
-// Standard streams that record what reaches them; output fails from the
-// failAt-th write on, as on a disk that has filled up.
-class RecordingStreams : public StreamPort {
-public:
-    explicit RecordingStreams(int failAt = 0) : failAt(failAt) {}
-
-    bool isTerminal(Stream) override { return false; }
-    int write(Stream stream, const std::string& text) override {
-        if (stream == Stream::Error) {
-            error += text;
-            return 0;
-        }
-        if (failAt > 0 && ++outputWrites >= failAt)
-            return DiskFull;
-        output += text;
-        return 0;
-    }
-
-    std::string output;
-    std::string error;
-    int outputWrites = 0;
-
-private:
-    const int failAt;
-};
-
 const std::string WriteError =
     "kelvane-sum: write error: " + walk::systemErrorText(DiskFull) + "\n";
 
+struct Redirected : RecordingStreams {
+    explicit Redirected(int failAt = 0) : RecordingStreams(false, false, failAt, DiskFull) {}
+};
+
+// Both streams on one terminal.
+struct OnTerminal : RecordingStreams {
+    OnTerminal() : RecordingStreams(true, true, 0, 0) {}
+};
+
+using Lines = std::vector<std::string>;
+
 TEST(Console, OutputIsWrittenWhenFlushedAndBeforeEachErrorLine) {
-    RecordingStreams streams;
+    Redirected streams;
     Console console(streams);
     console.writeOutput("a\n");
     EXPECT_EQ(streams.output, "");
@@ -62,7 +48,7 @@ TEST(Console, OutputIsWrittenWhenFlushedAndBeforeEachErrorLine) {
 }
 
 TEST(Console, AFailedFinalFlushIsSaidOnceAndFails) {
-    RecordingStreams streams(1);
+    Redirected streams(1);
     Console console(streams);
     console.writeOutput("a\n");
     EXPECT_FALSE(console.flush());
@@ -73,7 +59,7 @@ TEST(Console, AFailedFinalFlushIsSaidOnceAndFails) {
 }
 
 TEST(Console, AWriteThatFailsWhileTheBufferFillsIsSaidThenAndTheRestDropped) {
-    RecordingStreams streams(2);
+    Redirected streams(2);
     Console console(streams);
     const std::string line(99, 'x');
     while (streams.outputWrites < 2)
@@ -85,6 +71,41 @@ TEST(Console, AWriteThatFailsWhileTheBufferFillsIsSaidThenAndTheRestDropped) {
     EXPECT_EQ(streams.error, WriteError + "later\n");
     EXPECT_EQ(streams.outputWrites, 2);
     EXPECT_EQ(streams.output.find("dropped"), std::string::npos);
+}
+
+TEST(Console, OutputOnATerminalIsWrittenALineAtATime) {
+    OnTerminal streams;
+    Console console(streams);
+    console.writeOutput("a\n");
+    EXPECT_EQ(streams.output, "a\n");
+}
+
+TEST(Console, ResultAndErrorLinesAppearAboveTheStatusLine) {
+    OnTerminal streams;
+    Console console(streams);
+    console.showStatus("10.0 MiB, 3 files");
+    EXPECT_EQ(streams.screen.text(), Lines({"10.0 MiB, 3 files"}));
+    console.writeOutput("ba78  a\n");
+    EXPECT_EQ(streams.screen.text(), Lines({"ba78  a", "10.0 MiB, 3 files"}));
+    console.writeError("kelvane-sum: b: No such file or directory\n");
+    console.showStatus("11 B, 4 files");
+    EXPECT_EQ(streams.screen.text(),
+              Lines({"ba78  a", "kelvane-sum: b: No such file or directory", "11 B, 4 files"}));
+    console.clearStatus();
+    console.writeOutput("e3b0  c\n");
+    EXPECT_EQ(streams.screen.text(),
+              Lines({"ba78  a", "kelvane-sum: b: No such file or directory", "e3b0  c", ""}));
+}
+
+TEST(Console, OutputElsewhereLeavesTheStatusLineAlone) {
+    RecordingStreams streams(false, true, 0, 0);
+    Console console(streams);
+    console.showStatus("1 B, 1 file");
+    const std::string shown = streams.error;
+    console.writeOutput("ba78  a\n");
+    EXPECT_TRUE(console.flush());
+    EXPECT_EQ(streams.error, shown);
+    EXPECT_EQ(streams.output, "ba78  a\n");
 }
 
 } // namespace

@@ -6,9 +6,11 @@ coreutils' sha256sum, and what a terminal shows while the progress line is up.
 """
 import hashlib
 import os
+import pty
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 PROGRAM = None
@@ -58,6 +60,90 @@ class WriteErrors(Tree):
                 coreutils, said = self.run_to_full_disk(["sha256sum"] + arguments)
                 self.assertEqual(coreutils != 0, code != 0, said)
                 self.assertEqual("write error" in said, "write error" in message, said)
+
+
+def screen(shown):
+    """The lines that a terminal shows after shown: a carriage return goes back
+    to the start of the line, other characters replace the one under the cursor."""
+    lines, column = [""], 0
+    for c in shown:
+        if c == "\r":
+            column = 0
+        elif c == "\n":
+            lines.append("")
+            column = 0
+        else:
+            line = lines[-1].ljust(column)
+            lines[-1] = line[:column] + c + line[column + 1:]
+            column += 1
+    return [line.rstrip(" ") for line in lines]
+
+
+class TerminalRun:
+    """The program with its standard output (and error, if asked) on a
+    pseudo-terminal and its standard input fed by the test."""
+
+    def __init__(self, arguments, cwd, error_on_terminal):
+        self.controller, terminal = pty.openpty()
+        self.process = subprocess.Popen(
+            [PROGRAM] + arguments, cwd=cwd, stdin=subprocess.PIPE, stdout=terminal,
+            stderr=terminal if error_on_terminal else subprocess.DEVNULL)
+        os.close(terminal)
+        self.shown = b""
+        self.ended = False
+        self.changed = threading.Condition()
+        self.reader = threading.Thread(target=self.read)
+        self.reader.start()
+
+    def read(self):
+        while True:
+            try:
+                chunk = os.read(self.controller, 4096)
+            except OSError:  # every writer has closed the terminal
+                chunk = b""
+            with self.changed:
+                self.shown += chunk
+                self.ended = not chunk
+                self.changed.notify_all()
+            if not chunk:
+                return
+
+    def wait_for(self, text):
+        """Waits until the terminal shows text; the limit only stops a hang."""
+        with self.changed:
+            seen = self.changed.wait_for(lambda: text.encode() in self.shown or self.ended, 60)
+            return seen and text.encode() in self.shown
+
+    def finish(self, data=b""):
+        """Ends standard input with data; the exit code and all that was shown."""
+        self.process.stdin.write(data)
+        self.process.stdin.close()
+        code = self.process.wait(60)
+        self.reader.join(60)
+        os.close(self.controller)
+        return code, self.shown.decode()
+
+
+@unittest.skipUnless(hasattr(os, "openpty"), "a terminal is made with a POSIX pseudo-terminal")
+class Terminal(Tree):
+    def test_each_line_appears_when_written(self):
+        run = TerminalRun(["--no-progress", "f", "-"], self.root, False)
+        line = "%s  f" % sha256(b"abc")
+        appeared = run.wait_for(line + "\r\n")
+        code, shown = run.finish()
+        self.assertTrue(appeared, "the first line was held back until the end")
+        self.assertEqual((code, screen(shown)), (0, [line, "%s  -" % sha256(b""), ""]))
+
+    def test_results_stand_above_the_progress_line(self):
+        run = TerminalRun(["-", "f"], self.root, True)
+        run.process.stdin.write(b"x" * 1000)
+        run.process.stdin.flush()
+        appeared = run.wait_for(" B/s")
+        code, shown = run.finish(b"y" * 1000)
+        self.assertTrue(appeared, "no progress line: %r" % shown)
+        self.assertEqual((code, screen(shown)),
+                         (0, ["%s  -" % sha256(b"x" * 1000 + b"y" * 1000),
+                              "%s  f" % sha256(b"abc"), ""]))
 
 
 def main():
