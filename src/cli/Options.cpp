@@ -25,8 +25,8 @@ are accepted as SHA-1 or RIPEMD-160, 128 are read as SHA-512 (a BLAKE2 sum
 then fails).
 
 Exit status: 0 all well; 1 a digest did not match, or nothing was verified;
-2 a usage error, or an input that could not be read (2 when both happen).
-Unlike coreutils, which gives 1 for both.)";
+2 a usage error, an input that could not be read or output that could not be
+written (2 when both happen). Unlike coreutils, which gives 1 for both.)";
 
 class Formatter : public CLI::Formatter {
 public:
