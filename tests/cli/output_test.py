@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """kelvane-sum's standard output and error as a process: write errors against
-coreutils' sha256sum, and what a terminal shows while the progress line is up.
+coreutils' sha256sum, lines on a terminal as they are written (as sha256sum
+writes them) and what a terminal shows while the progress line is up.
 
   output_test.py PROGRAM
 """
@@ -83,10 +84,10 @@ class TerminalRun:
     """The program with its standard output (and error, if asked) on a
     pseudo-terminal and its standard input fed by the test."""
 
-    def __init__(self, arguments, cwd, error_on_terminal):
+    def __init__(self, command, cwd, error_on_terminal):
         self.controller, terminal = pty.openpty()
         self.process = subprocess.Popen(
-            [PROGRAM] + arguments, cwd=cwd, stdin=subprocess.PIPE, stdout=terminal,
+            command, cwd=cwd, stdin=subprocess.PIPE, stdout=terminal,
             stderr=terminal if error_on_terminal else subprocess.DEVNULL)
         os.close(terminal)
         self.shown = b""
@@ -127,15 +128,17 @@ class TerminalRun:
 @unittest.skipUnless(hasattr(os, "openpty"), "a terminal is made with a POSIX pseudo-terminal")
 class Terminal(Tree):
     def test_each_line_appears_when_written(self):
-        run = TerminalRun(["--no-progress", "f", "-"], self.root, False)
         line = "%s  f" % sha256(b"abc")
-        appeared = run.wait_for(line + "\r\n")
-        code, shown = run.finish()
-        self.assertTrue(appeared, "the first line was held back until the end")
-        self.assertEqual((code, screen(shown)), (0, [line, "%s  -" % sha256(b""), ""]))
+        for command in [[PROGRAM, "--no-progress"], ["sha256sum"]]:
+            with self.subTest(command[0]):
+                run = TerminalRun(command + ["f", "-"], self.root, False)
+                appeared = run.wait_for(line + "\r\n")
+                code, shown = run.finish()
+                self.assertTrue(appeared, "the first line was held back until the end")
+                self.assertEqual((code, screen(shown)), (0, [line, "%s  -" % sha256(b""), ""]))
 
     def test_results_stand_above_the_progress_line(self):
-        run = TerminalRun(["-", "f"], self.root, True)
+        run = TerminalRun([PROGRAM, "-", "f"], self.root, True)
         run.process.stdin.write(b"x" * 1000)
         run.process.stdin.flush()
         appeared = run.wait_for(" B/s")
