@@ -13,6 +13,8 @@ std::vector<std::string> commandLine(int argc, char** argv);
 enum class Stream { Output, Error };
 
 // The platform's standard output and error, below the console's buffering.
+// They take UTF-8 bytes as they are: no line-end translation, and on a
+// Windows console the text as the console shows it.
 class StreamPort {
 public:
     virtual ~StreamPort() = default;
