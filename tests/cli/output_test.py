@@ -3,7 +3,7 @@
 coreutils' sha256sum, lines on a terminal as they are written (as sha256sum
 writes them) and what a terminal shows while the progress line is up.
 
-  output_test.py PROGRAM
+  output_test.py PROGRAM [--runner COMMAND...]   (the Windows build under Wine)
 """
 import hashlib
 import os
@@ -15,6 +15,8 @@ import threading
 import unittest
 
 PROGRAM = None
+# Known before the tests are defined, for their skip conditions.
+WINDOWS = len(sys.argv) > 1 and sys.argv[1].endswith(".exe")
 
 
 def sha256(data):
@@ -32,6 +34,8 @@ class Tree(unittest.TestCase):
             f.write("%s  f\n" % sha256(b"abc"))
 
 
+@unittest.skipIf(WINDOWS, "under Wine the output reaches /dev/full through wine-run's pipe, "
+                 "not from the program: cli_test's Win32Console fails its WriteFile instead")
 @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
 class WriteErrors(Tree):
     def run_to_full_disk(self, command):
@@ -125,6 +129,8 @@ class TerminalRun:
         return code, self.shown.decode()
 
 
+@unittest.skipIf(WINDOWS, "a POSIX pseudo-terminal is no Windows console: cli_test's Console "
+                 "tests show the lines and the progress line on a terminal")
 @unittest.skipUnless(hasattr(os, "openpty"), "a terminal is made with a POSIX pseudo-terminal")
 class Terminal(Tree):
     def test_each_line_appears_when_written(self):
@@ -152,7 +158,10 @@ class Terminal(Tree):
 def main():
     global PROGRAM
     PROGRAM = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[2:])
+    arguments = sys.argv[2:]
+    if arguments[:1] == ["--runner"]:
+        arguments = []  # no test here runs the Windows build
+    unittest.main(argv=[sys.argv[0], "-v"] + arguments)
 
 
 if __name__ == "__main__":
