@@ -76,7 +76,7 @@ void save(HWND dialog) {
 void deleteAll(HWND dialog) {
     showPlaceholder(dialog);
     SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "");
-    SetDlgItemTextA(dialog, IDC_INPUT, "");
+    setInputText(dialog, L"");
 }
 
 // To whatever window has the focus; one that does not know the message ignores it.

@@ -1,5 +1,6 @@
 #include "FileDrop.h"
 
+#include "ExtendedPath.h"
 #include "MainDialog.h"
 #include "UiHelpers.h"
 #include "resource.h"
@@ -56,7 +57,7 @@ bool removePathEdit(HWND field, WNDPROC previous) {
 void onDropFiles(HWND dialog, HDROP drop) {
     char path[MAX_PATH];
     if (acceptedPath(drop, mainDialogState().request.kind, path)) {
-        SetDlgItemTextA(dialog, IDC_INPUT, path);
+        setInputText(dialog, widen(path));
         EnableWindow(GetDlgItem(dialog, IDC_CALCULATE), TRUE);
     }
     // The receiver of the drop frees it, accepted or not.

@@ -2,6 +2,7 @@
 
 #include "Calculation.h"
 #include "Commands.h"
+#include "ExtendedPath.h"
 #include "FileDrop.h"
 #include "Hash.h"
 #include "HashDragDrop.h"
@@ -75,6 +76,10 @@ void onInitDialog(HWND dialog) {
     // the field as well and must see the keys first, so that Escape closes
     // its list before pathEditProc takes the key.
     state.pathEditOldProc = installPathEdit(GetDlgItem(dialog, IDC_INPUT));
+    // Without a limit of its own a multi-line edit keeps only its default
+    // (32,767 characters on Windows) of a longer paste, which would then be
+    // hashed in place of the text the user meant.
+    SendDlgItemMessageW(dialog, IDC_INPUT, EM_SETLIMITTEXT, 0, 0);
     // Through the ordinary command path, radio handling included.
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOURCE_FILE, 0), 0);
     autoComplete(dialog, AutoCompleteAtStart);
@@ -116,8 +121,34 @@ void onAlgorithmChanged(HWND dialog, const Hash& digest, unsigned commandId) {
 }
 
 void onInputChanged(HWND dialog) {
+    MainDialogState& state = mainDialogState();
+    // The change that inserted the cut text comes before the user has been told.
+    if (state.inputCut && !state.inputCutShown)
+        return;
+    state.inputCut = false;
     EnableWindow(GetDlgItem(dialog, IDC_CALCULATE),
                  GetWindowTextLengthA(GetDlgItem(dialog, IDC_INPUT)) != 0);
+}
+
+// The field has refused part of an edit: told once the edit is over.
+void onInputFull(HWND dialog) {
+    MainDialogState& state = mainDialogState();
+    EnableWindow(GetDlgItem(dialog, IDC_CALCULATE), FALSE);
+    if (state.inputCut && !state.inputCutShown)
+        return; // already told to come
+    state.inputCut = true;
+    state.inputCutShown = false;
+    PostMessageW(dialog, WM_INPUT_CUT, 0, 0);
+}
+
+void onInputCut() {
+    mainDialogState().inputCutShown = true;
+    showErrorBox(loadString(IDS_INPUT_CUT), loadString(IDS_WARNING));
+}
+
+void onCalculate(HWND dialog) {
+    if (!mainDialogState().inputCut)
+        calculate(dialog);
 }
 
 void onSourceRadio(HWND dialog, int id) {
@@ -164,7 +195,7 @@ void onBrowse(HWND dialog) {
                             : chooseFile(dialog, path);
     if (!chosen)
         return;
-    SetDlgItemTextA(dialog, IDC_INPUT, path);
+    setInputText(dialog, widen(path));
     EnableWindow(GetDlgItem(dialog, IDC_CALCULATE), TRUE);
 }
 
@@ -175,9 +206,11 @@ void onCommand(HWND dialog, unsigned id, unsigned code) {
     case IDC_INPUT:
         if (code == EN_CHANGE)
             onInputChanged(dialog);
+        else if (code == EN_MAXTEXT)
+            onInputFull(dialog);
         break;
     case IDC_BROWSE: onBrowse(dialog); break;
-    case IDC_CALCULATE: calculate(dialog); break;
+    case IDC_CALCULATE: onCalculate(dialog); break;
     case IDC_COMPARE_FIELD:
         if (code == EN_CHANGE)
             updateCompareButton(dialog);
@@ -237,6 +270,11 @@ bool selectAlgorithm(HWND dialog, unsigned commandId) {
     return true;
 }
 
+void setInputText(HWND dialog, const std::wstring& text) {
+    SetDlgItemTextW(dialog, IDC_INPUT, text.c_str());
+    mainDialogState().inputCut = false;
+}
+
 bool selectSource(HWND dialog, SourceKind kind) {
     if (kind != SourceString && kind != SourceFile && kind != SourceDirectory)
         return false;
@@ -258,6 +296,7 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_INITMENUPOPUP: onInitMenuPopup(dialog, reinterpret_cast<HMENU>(wParam), lParam); break;
     case WM_DROPFILES: onDropFiles(dialog, reinterpret_cast<HDROP>(wParam)); break;
+    case WM_INPUT_CUT: onInputCut(); break;
     case WM_CLOSE: onClose(dialog); break;
     case WM_ENDSESSION: onEndSession(dialog, wParam != FALSE); break;
     case WM_DESTROY: PostQuitMessage(0); break;

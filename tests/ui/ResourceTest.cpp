@@ -606,6 +606,11 @@ const StringEntry strings[] = {
     {17, "Only files stored on a disk can be hashed",
      "Si può calcolare l'hash solo di file su disco"},
     {18, "Dialog error", "Errore della finestra di dialogo"},
+    {19,
+     "The input field cannot hold all of this text. Nothing is calculated until the text is "
+     "changed.",
+     "Il campo non può contenere tutto questo testo. Non viene calcolato nulla finché il testo non "
+     "viene modificato."},
 };
 
 // Every ID the program could ask for: the listed ones hold their text, no other has one.
