@@ -246,9 +246,16 @@ void onClose(HWND dialog) {
     DestroyWindow(dialog);
 }
 
+// How long the end of the session waits for a job's worker. Windows tells the
+// user that a program prevents the shutdown once it has taken about 5 s.
+constexpr DWORD SessionEndWait = 2000;
+
 // The system may end the process once this returns: close as the user would.
+// A worker that does not stop in time (its error box may wait for a user who
+// is logging off) is left to the system's end of the process; nothing of a
+// job needs saving.
 void onEndSession(HWND dialog, bool ending) {
-    if (ending)
+    if (ending && endRunningJob(SessionEndWait))
         onClose(dialog);
 }
 
