@@ -80,7 +80,7 @@ TEST_F(MainDialogTest, StartsWithMd5AndTheFileSource) {
 TEST_F(MainDialogTest, ItalianTextsAfterStart) {
     EXPECT_EQ(text(IDC_SOURCE_LABEL), "MD5 di...");
     EXPECT_EQ(text(IDC_RESULT), "[Nessun hash]");
-    EXPECT_EQ(text(IDC_BROWSE), "&Cerca...");
+    EXPECT_EQ(text(IDC_BROWSE), "Ce&rca...");
 }
 
 TEST_F(MainDialogTest, ChoosingAnAlgorithmRelabelsMarksAndLimits) {

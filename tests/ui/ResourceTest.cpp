@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -68,7 +69,7 @@ Dialog mainDialog(LANGID l) {
             {1013, "Static", pick(l, "Hash of ...", "Hash di ..."), Label, 0, box(12, 30, 120, 9)},
             {1001, "Edit", "", Child | WS_BORDER | WS_TABSTOP | ES_MULTILINE | ES_AUTOHSCROLL,
              WS_EX_ACCEPTFILES, box(12, 41, 194, 13)},
-            {1002, "Button", pick(l, "&Browse...", "&Cerca..."), Child | BS_PUSHBUTTON | WS_TABSTOP,
+            {1002, "Button", pick(l, "&Browse...", "Ce&rca..."), Child | BS_PUSHBUTTON | WS_TABSTOP,
              0, box(210, 40, 51, 15)},
             {1023, "Static", "Hash", Label, 0, box(12, 101, 40, 9)},
             {1007, "Edit", "", Child | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, 0,
@@ -79,7 +80,7 @@ Dialog mainDialog(LANGID l) {
              box(12, 134, 62, 10)},
             {1005, "Edit", "", Child | WS_BORDER | WS_TABSTOP | ES_LOWERCASE | ES_AUTOHSCROLL, 0,
              box(12, 145, 250, 13)},
-            {1006, "Button", pick(l, "C&ompare", "C&onfronta"), defaultButton, 0,
+            {1006, "Button", pick(l, "Co&mpare", "Co&nfronta"), defaultButton, 0,
              box(11, 164, 51, 15)},
             {1018, "Button", pick(l, "String", "Stringa"), radio, 0, box(12, 17, 35, 8)},
             {1019, "Button", "File", radio, 0, box(64, 17, 32, 9)},
@@ -496,7 +497,7 @@ std::vector<Popup> expectedMenu(LANGID l) {
           {0, "", false},
           {IDM_SELECT_ALL, pick(l, "Select &All\tCtrl+A", "&Seleziona tutto\tCtrl+A"), false}}},
         {pick(l, "&Options", "&Opzioni"),
-         {{IDM_ALWAYS_ON_TOP, pick(l, "&Always on top", "&Sempre in primo piano"), false},
+         {{IDM_ALWAYS_ON_TOP, pick(l, "Always on &top", "&Sempre in primo piano"), false},
           {0, "", false},
           {IDM_CRC32, "&Crc32", false},
           {IDM_MD5, "&MD5", false},
@@ -565,6 +566,72 @@ TEST(Resources, MainDialogCarriesTheMenuOfAnItalianUser) {
 TEST(Resources, MainDialogCarriesTheMenuOfAnEnglishUser) {
     LiveDialog dialog(IDD_MAIN);
     expectMenu(GetMenu(dialog.window), English);
+}
+
+// The key that reaches a label with Alt (or alone in an open menu): the
+// character after a single &, in capitals; 0 for none.
+char mnemonicOf(const std::string& label) {
+    for (std::size_t at = 0; at + 1 < label.size(); ++at) {
+        if (label[at] != '&')
+            continue;
+        if (label[at + 1] != '&')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(label[at + 1])));
+        ++at; // && shows one &
+    }
+    return 0;
+}
+
+// Labels that one key press must tell apart: a dialog's controls, with the
+// menu bar for the dialog that carries it (Alt and a letter reach either),
+// and each pop-up of the menu.
+struct MnemonicScope {
+    std::string what;
+    std::vector<std::string> labels;
+};
+
+std::vector<MnemonicScope> mnemonicScopes(LANGID language) {
+    const auto bytes = resourceBytes(MAKEINTRESOURCEA(4), IDR_MAIN_MENU, language);
+    EXPECT_FALSE(bytes.empty());
+    const HMENU menu = LoadMenuIndirectA(bytes.data());
+    std::vector<std::string> bar;
+    std::vector<MnemonicScope> scopes;
+    for (int p = 0; p < GetMenuItemCount(menu); ++p) {
+        bar.push_back(menuLabel(menu, p));
+        MnemonicScope popup{"pop-up " + bar.back(), {}};
+        const HMENU items = GetSubMenu(menu, p);
+        for (int i = 0; i < GetMenuItemCount(items); ++i)
+            popup.labels.push_back(menuLabel(items, i));
+        scopes.push_back(popup);
+    }
+    DestroyMenu(menu);
+    for (const DialogCase& dialog : dialogs) {
+        const auto parsed = parseDialog(resourceBytes(MAKEINTRESOURCEA(5), dialog.id, language));
+        MnemonicScope scope{"dialog " + std::to_string(dialog.id), {}};
+        for (const Control& control : parsed.dialog.controls)
+            scope.labels.push_back(control.text);
+        if (parsed.dialog.menu != 0)
+            scope.labels.insert(scope.labels.end(), bar.begin(), bar.end());
+        scopes.push_back(scope);
+    }
+    return scopes;
+}
+
+TEST(Resources, NoTwoLabelsShareAKeyInAnyDialogOrMenu) {
+    for (const LANGID language : languages) {
+        for (const MnemonicScope& scope : mnemonicScopes(language)) {
+            SCOPED_TRACE(pick(language, "English ", "Italian ") + scope.what);
+            ASSERT_FALSE(scope.labels.empty());
+            std::map<char, std::string> taken;
+            for (const std::string& label : scope.labels) {
+                const char key = mnemonicOf(label);
+                if (key == 0)
+                    continue;
+                const auto [first, added] = taken.emplace(key, label);
+                EXPECT_TRUE(added)
+                    << "\"" << label << "\" and \"" << first->second << "\" share the key " << key;
+            }
+        }
+    }
 }
 
 TEST(Resources, AcceleratorsAreSixCtrlKeys) {

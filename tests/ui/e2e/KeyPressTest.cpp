@@ -213,6 +213,52 @@ TEST_F(KeyPressTest, TabVisitsTheEnabledStopsAndEscapeKeepsTheDialog) {
     EXPECT_TRUE(wrapped) << "Tab reached " << reached;
 }
 
+// Alt and a letter reach one label each: in the dialog, with the menu bar
+// beside it, and in the open Options menu.
+class MnemonicTest : public KeyPressTest {
+protected:
+    bool onTop() const { return (GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+    bool boxShown() {
+        ProgramBox box;
+        return program.closeMessageBox(box, 0);
+    }
+    // With Compare enabled, Alt+O still opens the Options menu, whose item
+    // `onTopKey` keeps the window on top.
+    void expectAltOOpensTheOptions(const char* onTopKey) {
+        program.setText(IDC_COMPARE_FIELD, Md5OfAbc);
+        ASSERT_TRUE(waitUntil([&] { return program.enabled(IDC_COMPARE); }, 10000));
+        focusOn(IDC_INPUT);
+        press(std::string("alt+o ") + onTopKey);
+        EXPECT_TRUE(waitUntil([&] { return onTop(); }, 10000)) << "the window is not on top";
+        settle();
+        EXPECT_FALSE(boxShown()) << "Alt+O pressed Compare";
+    }
+};
+
+TEST_F(MnemonicTest, AltOOpensTheOptionsWhoseKeysEachPickOneItem) {
+    calculateAbc();
+    expectAltOOpensTheOptions("t");
+    press("alt+o a");
+    EXPECT_TRUE(waitUntil([&] { return program.text(IDC_RESULT_LABEL) == "Sha-1"; }, 10000))
+        << "Alt+O, A did not pick Sha-1: " << program.text(IDC_RESULT_LABEL);
+}
+
+TEST_F(MnemonicTest, ItalianAltCCalculatesAndAltOOpensTheOptions) {
+    TemporaryFile file("abc", "kelvane-alt-c.txt");
+    program.setText(IDC_INPUT, file.path);
+    focusOn(IDC_INPUT);
+    press("End x BackSpace"); // the user's edit enables Calcola
+    ASSERT_TRUE(waitUntil([&] { return program.enabled(IDC_CALCULATE); }, 10000));
+    press("alt+c");
+    EXPECT_TRUE(waitUntil([&] { return program.text(IDC_RESULT) == Md5OfAbc; }, 10000))
+        << "Alt+C did not calculate";
+    // The open-file dialog has the save dialog's name box.
+    if (HWND chooser = program.window(isSaveDialog))
+        PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_EQ(program.text(IDC_RESULT), Md5OfAbc);
+    expectAltOOpensTheOptions("s");
+}
+
 // How a key reaches the program: pressed on the keyboard, or posted into its
 // queue as the keyboard's messages, which its own message loop serves.
 enum class Delivery { Pressed, Posted };
