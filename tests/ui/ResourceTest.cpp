@@ -82,11 +82,13 @@ Dialog mainDialog(LANGID l) {
              box(12, 145, 250, 13)},
             {1006, "Button", pick(l, "Co&mpare", "Co&nfronta"), defaultButton, 0,
              box(11, 164, 51, 15)},
-            {1018, "Button", pick(l, "String", "Stringa"), radio, 0, box(12, 17, 35, 8)},
+            {1018, "Button", pick(l, "String", "Stringa"), radio | WS_GROUP | WS_TABSTOP, 0,
+             box(12, 17, 35, 8)},
             {1019, "Button", "File", radio, 0, box(64, 17, 32, 9)},
             {1021, "Button", "Directory", radio, 0, box(111, 17, 44, 11)},
             {1020, "Button", "Include sub-directories",
-             Child | BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED, 0, box(161, 17, 88, 11)},
+             Child | BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP | WS_DISABLED, 0,
+             box(161, 17, 88, 11)},
             {-1, "Button", pick(l, "Select", "Seleziona"), Child | BS_GROUPBOX, 0,
              box(4, 3, 263, 77)},
             {-1, "Button", pick(l, "Results", "Risultati"), Child | BS_GROUPBOX, 0,
@@ -461,13 +463,46 @@ TEST(Resources, TabVisitsTheEnabledStopsOfTheMainDialogInTemplateOrder) {
     LiveDialog dialog(IDD_MAIN);
     ASSERT_NE(dialog.window, nullptr);
     EXPECT_EQ(tabOrder(dialog.window),
-              (std::vector<int>{IDC_INPUT, IDC_BROWSE, IDC_COMPARE_FIELD}));
+              (std::vector<int>{IDC_INPUT, IDC_BROWSE, IDC_COMPARE_FIELD, IDC_SOURCE_STRING}));
     for (const int id : {IDC_CALCULATE, IDC_COMPARE, IDC_SUBDIRECTORIES}) {
         EnableWindow(GetDlgItem(dialog.window, id), TRUE);
     }
     EXPECT_EQ(tabOrder(dialog.window),
               (std::vector<int>{IDC_INPUT, IDC_BROWSE, IDC_CALCULATE, IDC_COMPARE_FIELD,
-                                IDC_COMPARE, IDC_SUBDIRECTORIES}));
+                                IDC_COMPARE, IDC_SOURCE_STRING, IDC_SUBDIRECTORIES}));
+}
+
+// Windows' dialog manager moves the focus with Tab only to tab stops, and
+// with the arrow keys within a group (from a WS_GROUP control to the next):
+// the source radios are reached by Tab at their first button, and the arrow
+// keys go round the three and nothing else.
+TEST(Resources, TheSourceRadiosAreOneGroupThatTabReaches) {
+    const int radios[] = {IDC_SOURCE_STRING, IDC_SOURCE_FILE, IDC_SOURCE_DIRECTORY};
+    for (const LANGID language : languages) {
+        SCOPED_TRACE(language);
+        const ParsedDialog parsed =
+            parseDialog(resourceBytes(MAKEINTRESOURCEA(5), IDD_MAIN, language));
+        const std::vector<Control>& controls = parsed.dialog.controls;
+        const auto first = std::find_if(controls.begin(), controls.end(),
+                                        [](const Control& c) { return c.id == IDC_SOURCE_STRING; });
+        ASSERT_LE(first + 4, controls.end());
+        EXPECT_EQ(first->style & (WS_GROUP | WS_TABSTOP), DWORD{WS_GROUP | WS_TABSTOP});
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(first[i].id, radios[i]);
+        for (int i = 1; i < 3; ++i)
+            EXPECT_EQ(first[i].style & (WS_GROUP | WS_TABSTOP), 0u) << first[i].text;
+        EXPECT_NE(first[3].style & WS_GROUP, 0u) << "the group does not end at " << first[3].text;
+    }
+    LiveDialog dialog(IDD_MAIN);
+    ASSERT_NE(dialog.window, nullptr);
+    EnableWindow(GetDlgItem(dialog.window, IDC_SUBDIRECTORIES), TRUE);
+    for (int i = 0; i < 3; ++i) {
+        const HWND radio = GetDlgItem(dialog.window, radios[i]);
+        EXPECT_EQ(GetDlgCtrlID(GetNextDlgGroupItem(dialog.window, radio, FALSE)),
+                  radios[(i + 1) % 3]);
+        EXPECT_EQ(GetDlgCtrlID(GetNextDlgGroupItem(dialog.window, radio, TRUE)),
+                  radios[(i + 2) % 3]);
+    }
 }
 
 struct MenuEntry {

@@ -191,26 +191,41 @@ TEST_F(KeyPressTest, TabVisitsTheEnabledStopsAndEscapeKeepsTheDialog) {
         EXPECT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(id); }, 10000))
             << "Tab did not reach " << id << " but " << GetDlgCtrlID(focusOf(dialog));
     }
-    // Past the disabled Compare and check box, round to the input field: the
-    // focus leaving the compare field shows that the key has been handled.
+    // Past the disabled Compare to the source radios, where the focus lands
+    // on the checked one; past the disabled check box round to the input field.
     press("Tab");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const HWND focus = focusOf(dialog);
-            return focus != nullptr && focus != program.item(IDC_COMPARE_FIELD);
-        },
-        10000))
-        << "Tab left the focus in the compare field";
-    const bool wrapped = focusOf(dialog) == program.item(IDC_INPUT);
-    const int reached = GetDlgCtrlID(focusOf(dialog));
+    EXPECT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(IDC_SOURCE_FILE); }, 10000))
+        << "Tab reached " << GetDlgCtrlID(focusOf(dialog));
+    press("Tab");
+    EXPECT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(IDC_INPUT); }, 10000))
+        << "Tab reached " << GetDlgCtrlID(focusOf(dialog));
     press("Escape");
     settle();
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(program.waitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
-    if (!wrapped && reached == IDC_SOURCE_FILE)
-        GTEST_SKIP() << "Wine's dialog manager stops Tab at the checked radio button, "
-                        "which has no WS_TABSTOP";
-    EXPECT_TRUE(wrapped) << "Tab reached " << reached;
+}
+
+// The arrow keys move the focus round the three source radios, which checks
+// each as it comes, and never out to the check box after them.
+TEST_F(KeyPressTest, TheArrowKeysGoRoundTheSourceRadios) {
+    focusOn(IDC_SOURCE_FILE);
+    const std::pair<const char*, int> steps[] = {
+        {"Right", IDC_SOURCE_DIRECTORY}, {"Right", IDC_SOURCE_STRING}, {"Down", IDC_SOURCE_FILE},
+        {"Left", IDC_SOURCE_STRING},     {"Up", IDC_SOURCE_DIRECTORY},
+    };
+    for (const auto& [key, source] : steps) {
+        SCOPED_TRACE(std::string(key) + " to " + std::to_string(source));
+        press(key);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return focusOf(dialog) == program.item(source) &&
+                       IsDlgButtonChecked(dialog, source) == BST_CHECKED;
+            },
+            10000))
+            << "the focus is on " << GetDlgCtrlID(focusOf(dialog));
+        EXPECT_EQ(program.enabled(IDC_SUBDIRECTORIES), source == IDC_SOURCE_DIRECTORY);
+        EXPECT_EQ(program.enabled(IDC_BROWSE), source != IDC_SOURCE_STRING);
+    }
 }
 
 // Alt and a letter reach one label each: in the dialog, with the menu bar
