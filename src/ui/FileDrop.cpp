@@ -39,6 +39,12 @@ LRESULT CALLBACK pathEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lP
         pressIfEnabled(GetParent(field), IDC_CALCULATE);
         return 0;
     }
+    // The characters of Enter (carriage return) and Ctrl+Enter (line feed),
+    // which the multi-line edit would insert as a line break after the
+    // calculation: a text that then no longer names the path, or hashes
+    // differently. A pasted line break still comes in.
+    if (message == WM_CHAR && (wParam == '\r' || wParam == '\n'))
+        return 0;
     return CallWindowProcW(mainDialogState().pathEditOldProc, field, message, wParam, lParam);
 }
 

@@ -7,8 +7,9 @@
 namespace kelvane {
 
 // The input field's procedure: hands the shell's file drops to the main
-// dialog, keeps Escape from closing it, turns Enter into Calculate, and passes
-// every other message to the field's previous procedure.
+// dialog, keeps Escape from closing it, turns Enter and Ctrl+Enter into
+// Calculate without a line break, and passes every other message to the
+// field's previous procedure.
 LRESULT CALLBACK pathEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Installs pathEditProc as a Unicode procedure and returns the previous one:

@@ -379,6 +379,18 @@ TEST_F(FieldKeyTest, EnterInTheInputFieldCalculatesOnlyWhenItCan) {
     }
 }
 
+TEST_F(FieldKeyTest, CtrlEnterInTheInputFieldCalculatesAndAddsNoLine) {
+    program.send(IDC_SOURCE_STRING);
+    typeInput(L"abc");
+    focusOn(IDC_INPUT);
+    press("ctrl+Return");
+    EXPECT_TRUE(waitUntil([&] { return program.text(IDC_RESULT) == Md5OfAbc; }, 30000))
+        << program.text(IDC_RESULT);
+    EXPECT_FALSE(boxShown());
+    settle();
+    EXPECT_EQ(program.text(IDC_INPUT), "abcq") << "Ctrl+Enter added a line";
+}
+
 TEST_F(FieldKeyTest, EnterInTheCompareFieldComparesOnlyWhenItCan) {
     expectEnterComparesOnlyWhenItCan("EXACT MATCH between the two hashes");
 }
