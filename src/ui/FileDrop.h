@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <string>
+
 namespace kelvane {
 
 // The input field's procedure: hands the shell's file drops to the main
@@ -20,6 +22,9 @@ WNDPROC installPathEdit(HWND field);
 // been placed in front of pathEditProc since: that one would be cut off.
 // Returns whether the field has its previous procedure again.
 bool removePathEdit(HWND field, WNDPROC previous);
+
+// The name of file `index` of a shell drop, however long; false when it has none.
+bool droppedPath(HDROP drop, UINT index, std::wstring& path);
 
 // The main dialog's WM_DROPFILES: exactly one path of the selected source
 // kind becomes the input and enables Calculate; anything else is ignored.

@@ -1,5 +1,7 @@
 #include "HashDragDrop.h"
 
+#include "ExtendedPath.h"
+#include "FileDrop.h"
 #include "Handles.h"
 #include "HexEdit.h"
 
@@ -41,17 +43,14 @@ public:
 };
 
 // The first file's leading bytes up to the first zero byte; false when the
-// list has no first name, the name does not fit a path buffer (a cut name
-// could name another file), or the name is no regular file that opens.
+// list has no first name or the name is no regular file that opens.
 bool readFirstFile(HDROP files, std::string& text) {
-    const UINT length = DragQueryFileA(files, 0, nullptr, 0);
-    if (length == 0 || length >= MAX_PATH)
+    std::wstring path;
+    if (!droppedPath(files, 0, path))
         return false;
-    char path[MAX_PATH];
-    if (DragQueryFileA(files, 0, path, MAX_PATH) != length)
-        return false;
-    const FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const FileHandle file(CreateFileW(extendedLengthPath(shownPath(path)).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || !isStoredOnDisk(file.get()))
         return false;
     char bytes[LeadingBytes];

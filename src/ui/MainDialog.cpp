@@ -21,6 +21,8 @@
 namespace kelvane {
 
 AutoCompleteFunction shAutoComplete = nullptr;
+OpenDialogFunction showOpenDialog = GetOpenFileNameW;
+FolderChooserFunction showFolderChooser = SHBrowseForFolderW;
 
 MainDialogState& mainDialogState() {
     static MainDialogState state;
@@ -157,45 +159,57 @@ void onSourceRadio(HWND dialog, int id) {
     selectSource(dialog, id);
 }
 
-// Both choosers leave path untouched unless they return a whole path.
-bool chooseFolder(HWND dialog, char (&path)[MAX_PATH]) {
-    char displayName[MAX_PATH] = "";
-    BROWSEINFOA browse{};
+// Holds any path that the choosers return: the longest that Windows knows.
+constexpr DWORD PathCapacity = 32768;
+
+// Both choosers leave path untouched unless they return one.
+bool chooseFolder(HWND dialog, std::wstring& path) {
+    wchar_t displayName[MAX_PATH] = L"";
+    BROWSEINFOW browse{};
     browse.hwndOwner = dialog;
     browse.pszDisplayName = displayName;
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&browse);
+    PIDLIST_ABSOLUTE chosen = showFolderChooser(&browse);
     if (chosen == nullptr)
         return false;
-    char folder[MAX_PATH] = "";
-    const bool found = SHGetPathFromIDListA(chosen, folder) != FALSE && endsInside(folder);
+    std::wstring folder(PathCapacity, L'\0');
+    const bool found = SHGetPathFromIDListEx(chosen, folder.data(), PathCapacity, GPFIDL_DEFAULT);
     CoTaskMemFree(chosen);
-    if (found)
-        lstrcpynA(path, folder, MAX_PATH);
-    return found;
+    folder.resize(folder.find(L'\0'));
+    if (!found || folder.empty())
+        return false;
+    path = folder;
+    return true;
 }
 
-bool chooseFile(HWND dialog, char (&path)[MAX_PATH]) {
-    const std::string description = loadString(IDS_ALL_FILES);
-    std::string filter = description + '\0' + "*.*" + '\0'; // the closing NUL is the string's
-    OPENFILENAMEA open{};
-    open.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+bool chooseFile(HWND dialog, std::wstring& path) {
+    const std::wstring description = widen(loadString(IDS_ALL_FILES));
+    // The closing NUL is the string's.
+    const std::wstring filter = description + L'\0' + L"*.*" + L'\0';
+    std::wstring file(PathCapacity, L'\0');
+    OPENFILENAMEW open{};
+    open.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     open.hwndOwner = dialog;
     open.lpstrFilter = filter.c_str();
-    open.lpstrFile = path;
-    open.nMaxFile = MAX_PATH;
-    // Fails also when the chosen name does not fit: then no cut path is used.
-    return GetOpenFileNameA(&open) != FALSE && endsInside(path);
+    open.lpstrFile = file.data();
+    open.nMaxFile = PathCapacity;
+    if (!showOpenDialog(&open))
+        return false;
+    file.resize(file.find(L'\0'));
+    if (file.empty())
+        return false;
+    path = file;
+    return true;
 }
 
 void onBrowse(HWND dialog) {
-    char path[MAX_PATH] = "";
+    std::wstring path;
     const bool chosen = mainDialogState().request.kind == SourceDirectory
                             ? chooseFolder(dialog, path)
                             : chooseFile(dialog, path);
     if (!chosen)
         return;
-    setInputText(dialog, widen(path));
+    setInputText(dialog, path);
     EnableWindow(GetDlgItem(dialog, IDC_CALCULATE), TRUE);
 }
 

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
+#include <shlobj.h>
+
 #include <string>
 
 namespace kelvane {
@@ -45,6 +48,13 @@ MainDialogState& mainDialogState();
 // The shell's SHAutoComplete, set by start-up when the shell library has it.
 using AutoCompleteFunction = HRESULT(WINAPI*)(HWND edit, DWORD flags);
 extern AutoCompleteFunction shAutoComplete;
+
+// The choosers that Browse shows, GetOpenFileNameW and SHBrowseForFolderW,
+// replaceable by tests: Wine's cannot return every path that Windows' return.
+using OpenDialogFunction = BOOL(WINAPI*)(LPOPENFILENAMEW chooser);
+extern OpenDialogFunction showOpenDialog;
+using FolderChooserFunction = PIDLIST_ABSOLUTE(WINAPI*)(LPBROWSEINFOW chooser);
+extern FolderChooserFunction showFolderChooser;
 
 // The procedure of dialog IDD_MAIN; answers 0 to every message.
 INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -187,6 +187,33 @@ TEST_F(HashDragDropTest, ANameThatDoesNotFitIsRefusedRatherThanCut) {
     EXPECT_EQ(windowText(field), "before");
 }
 
+// Paths beyond 260 bytes, which ANSI buffers of MAX_PATH cut or refuse: a
+// name of 80 characters of three UTF-8 bytes each (a file system's names
+// hold 255 bytes), and a path beyond MAX_PATH characters.
+struct FarPaths {
+    static std::string name() {
+        std::string made;
+        for (int i = 0; i < 80; ++i)
+            made += "\xE4\xB8\xAD"; // U+4E2D
+        return made;
+    }
+
+    const TempDirectory root;
+    const std::string folder = root.makeDirectory(name());
+    const std::string file = root.make(name() + "\\a.MD5", Md5Hex);
+    const std::string deepFile =
+        root.make(std::string(150, 'd') + "\\" + std::string(150, 'e') + "\\a.MD5", Md5Hex);
+};
+
+TEST_F(HashDragDropTest, AFileBeyond260BytesIsJudged) {
+    const FarPaths distant;
+    for (const std::string& path : {distant.file, distant.deepFile}) {
+        SCOPED_TRACE(path);
+        SetWindowTextA(field, "before");
+        EXPECT_EQ(drag(TestData(std::vector<std::string>{path}, std::nullopt)).text, Md5Hex);
+    }
+}
+
 TEST_F(HashDragDropTest, ADropAfterARefusalChangesNothing) {
     TestData refused(std::nullopt, "NOT HEX");
     DWORD effect = DROPEFFECT_COPY;
@@ -271,6 +298,7 @@ TEST_F(DropTest, TheInputFieldTakesOnePathOfTheSelectedKind) {
     const std::string& folder = made.path();
     const std::string missing = temporaryDirectory() + "kelvane-drop-missing";
     LongPath longPath;
+    const FarPaths distant;
     struct Case {
         int source;
         std::vector<std::string> paths;
@@ -285,7 +313,10 @@ TEST_F(DropTest, TheInputFieldTakesOnePathOfTheSelectedKind) {
         {IDC_SOURCE_FILE, {file.path, other.path}, false, true},
         {IDC_SOURCE_FILE, {}, false, true},
         {IDC_SOURCE_FILE, {longPath.file}, true, true},
-        {IDC_SOURCE_FILE, {longPath.tooLong()}, false, true},
+        {IDC_SOURCE_FILE, {longPath.tooLong()}, false, true}, // names no file
+        {IDC_SOURCE_FILE, {distant.file}, true, true},
+        {IDC_SOURCE_FILE, {distant.deepFile}, true, true},
+        {IDC_SOURCE_DIRECTORY, {distant.folder}, true, true},
         {IDC_SOURCE_DIRECTORY, {folder}, true, true},
         {IDC_SOURCE_DIRECTORY, {file.path}, false, true},
         {IDC_SOURCE_DIRECTORY, {folder, file.path}, false, true},
