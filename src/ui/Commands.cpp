@@ -39,7 +39,8 @@ bool choosePath(HWND dialog, char (&path)[MAX_PATH]) {
     chooser.hwndOwner = dialog;
     chooser.lpstrFile = path;
     chooser.nMaxFile = MAX_PATH;
-    chooser.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+    // The folder saved into does not stay the program's current directory.
+    chooser.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
     SaveDialogAnswer answer = showSaveDialog(chooser);
     if (!answer.chosen && answer.error == FNERR_INVALIDFILENAME) {
         // A proposal that is no valid name (a String source's address or

@@ -169,7 +169,11 @@ bool chooseFolder(HWND dialog, std::wstring& path) {
     browse.hwndOwner = dialog;
     browse.pszDisplayName = displayName;
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
-    PIDLIST_ABSOLUTE chosen = showFolderChooser(&browse);
+    PIDLIST_ABSOLUTE chosen = nullptr;
+    {
+        const KeptCurrentDirectory kept;
+        chosen = showFolderChooser(&browse);
+    }
     if (chosen == nullptr)
         return false;
     std::wstring folder(PathCapacity, L'\0');
@@ -193,7 +197,14 @@ bool chooseFile(HWND dialog, std::wstring& path) {
     open.lpstrFilter = filter.c_str();
     open.lpstrFile = file.data();
     open.nMaxFile = PathCapacity;
-    if (!showOpenDialog(&open))
+    // Windows documents that the open-file dialog ignores OFN_NOCHANGEDIR.
+    open.Flags = OFN_NOCHANGEDIR;
+    bool chosen = false;
+    {
+        const KeptCurrentDirectory kept;
+        chosen = showOpenDialog(&open) != FALSE;
+    }
+    if (!chosen)
         return false;
     file.resize(file.find(L'\0'));
     if (file.empty())

@@ -88,6 +88,19 @@ bool endsInside(const char (&path)[MAX_PATH]) {
     return std::memchr(path, '\0', MAX_PATH) != nullptr;
 }
 
+KeptCurrentDirectory::KeptCurrentDirectory() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0)
+        return;
+    directory.assign(length, L'\0');
+    directory.resize(GetCurrentDirectoryW(length, directory.data()) == length - 1 ? length - 1 : 0);
+}
+
+KeptCurrentDirectory::~KeptCurrentDirectory() {
+    if (!directory.empty())
+        SetCurrentDirectoryW(directory.c_str());
+}
+
 void pressIfEnabled(HWND dialog, int id) {
     HWND button = GetDlgItem(dialog, id);
     // A disabled dialog has a modal dialog open over it: a key that reaches a

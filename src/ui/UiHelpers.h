@@ -33,6 +33,21 @@ std::string windowClassName(HWND window);
 // name that does not fit, without a terminator, where Windows fails the call.
 bool endsInside(const char (&path)[MAX_PATH]);
 
+// Keeps the process's current directory from construction to destruction,
+// across a chooser that may leave the folder it showed as the current one:
+// in use while the program runs, it could not be removed or ejected, and a
+// typed relative path would resolve against it.
+class KeptCurrentDirectory {
+public:
+    KeptCurrentDirectory();
+    ~KeptCurrentDirectory();
+    KeptCurrentDirectory(const KeptCurrentDirectory&) = delete;
+    KeptCurrentDirectory& operator=(const KeptCurrentDirectory&) = delete;
+
+private:
+    std::wstring directory; // empty when it could not be read
+};
+
 // Sends the dialog the command of its button `id`, as a click does, provided
 // that the dialog and the button take input.
 void pressIfEnabled(HWND dialog, int id);

@@ -468,6 +468,21 @@ TEST_F(CommandsTest, SaveWritesTheResultAndAsksBeforeOverwriting) {
     EXPECT_EQ(mainDialogState().defaultSaveName, "abc.MD5");
 }
 
+TEST_F(CommandsTest, SaveLeavesTheCurrentDirectory) {
+    const TempDirectory start;
+    const TempDirectory elsewhere;
+    char before[4 * MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof before, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(start.path().c_str()));
+    calculateString("abc");
+    saveAs(elsewhere.file("abc.MD5"));
+    char after[4 * MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof after, after);
+    SetCurrentDirectoryA(before);
+    EXPECT_EQ(fileContent(elsewhere.file("abc.MD5")), Md5OfAbc);
+    EXPECT_EQ(std::string(after), start.path());
+}
+
 TEST_F(CommandsTest, SaveProposesTheHashedFilesPath) {
     TempDirectory folder;
     const std::string hashed = folder.file("data.txt");
@@ -780,9 +795,9 @@ protected:
                 EXPECT_EQ(dialogCalls[i].proposed, c.proposals[i]) << i;
                 EXPECT_EQ(dialogCalls[i].owner, dialog);
                 EXPECT_EQ(dialogCalls[i].bufferSize, static_cast<DWORD>(MAX_PATH));
-                EXPECT_EQ(
-                    dialogCalls[i].flags,
-                    static_cast<DWORD>(OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT));
+                EXPECT_EQ(dialogCalls[i].flags,
+                          static_cast<DWORD>(OFN_EXPLORER | OFN_PATHMUSTEXIST |
+                                             OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR));
             }
             EXPECT_EQ(fileContent(target), c.written ? std::optional(Md5OfAbc) : std::nullopt);
             DeleteFileA(target.c_str());

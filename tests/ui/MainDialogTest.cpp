@@ -378,6 +378,78 @@ TEST_F(MainDialogTest, BrowseForADirectoryUsesTheFolderChooser) {
     EXPECT_TRUE(enabled(IDC_CALCULATE));
 }
 
+std::string currentDirectory() {
+    char directory[4 * MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof directory, directory);
+    return directory;
+}
+
+// The program's current directory is a folder of its own while a test runs.
+class CurrentDirectoryTest : public MainDialogTest {
+protected:
+    void SetUp() override {
+        before = currentDirectory();
+        ASSERT_TRUE(SetCurrentDirectoryA(start.path().c_str()));
+        MainDialogTest::SetUp();
+    }
+    void TearDown() override {
+        MainDialogTest::TearDown();
+        SetCurrentDirectoryA(before.c_str());
+    }
+
+    const TempDirectory start;
+    const TempDirectory elsewhere;
+    std::string before;
+};
+
+std::wstring playedFolder;
+
+// A dialog that leaves the folder it showed as the current directory, as
+// Windows documents for the open-file dialog whatever its flags.
+BOOL WINAPI openElsewhere(LPOPENFILENAMEW chooser) {
+    SetCurrentDirectoryW(playedFolder.c_str());
+    lstrcpynW(chooser->lpstrFile, (playedFolder + L"\\a.txt").c_str(),
+              static_cast<int>(chooser->nMaxFile));
+    return TRUE;
+}
+
+PIDLIST_ABSOLUTE WINAPI chooseElsewhere(LPBROWSEINFOW) {
+    SetCurrentDirectoryW(playedFolder.c_str());
+    return ILCreateFromPathW(playedFolder.c_str());
+}
+
+TEST_F(CurrentDirectoryTest, BrowseLeavesTheCurrentDirectory) {
+    const std::string file = elsewhere.make("chosen.txt", "abc");
+    const std::wstring name = wide(file);
+    {
+        DialogWatcher choose(isOpenFileDialog, [&name](HWND chooser) {
+            SendMessageW(chooser, CDM_SETCONTROLTEXT, cmb13,
+                         reinterpret_cast<LPARAM>(name.c_str()));
+            press(chooser, IDOK);
+        });
+        command(IDC_BROWSE);
+        EXPECT_TRUE(choose.acted());
+    }
+    EXPECT_EQ(text(IDC_INPUT), file);
+    EXPECT_EQ(currentDirectory(), start.path()) << "after the open-file dialog";
+
+    playedFolder = wide(elsewhere.path());
+    const OpenDialogFunction platformOpen = showOpenDialog;
+    showOpenDialog = openElsewhere;
+    command(IDC_BROWSE);
+    showOpenDialog = platformOpen;
+    EXPECT_EQ(text(IDC_INPUT), elsewhere.file("a.txt"));
+    EXPECT_EQ(currentDirectory(), start.path()) << "after a dialog that changed it";
+
+    command(IDC_SOURCE_DIRECTORY);
+    const FolderChooserFunction platformChooser = showFolderChooser;
+    showFolderChooser = chooseElsewhere;
+    command(IDC_BROWSE);
+    showFolderChooser = platformChooser;
+    EXPECT_EQ(text(IDC_INPUT), elsewhere.path());
+    EXPECT_EQ(currentDirectory(), start.path()) << "after the folder chooser";
+}
+
 // Every auto-completion call: the field and the flags.
 std::vector<std::pair<HWND, DWORD>> completionCalls;
 
