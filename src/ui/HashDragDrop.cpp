@@ -113,6 +113,13 @@ bool HashDragDrop::readCandidate(IDataObject* data) {
     return text.memory != nullptr && globalText(text.medium.hGlobal, candidateText);
 }
 
+DWORD HashDragDrop::offeredEffect(const DWORD* allowed) const {
+    // A move or a link would have the source give its data up or point at
+    // it; the field only ever takes a copy.
+    const bool copyAllowed = allowed == nullptr || (*allowed & DROPEFFECT_COPY) != 0;
+    return effect == DROPEFFECT_COPY && copyAllowed ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
 HRESULT STDMETHODCALLTYPE HashDragDrop::DragEnter(IDataObject* data, DWORD, POINTL,
                                                   DWORD* dropEffect) {
     effect = DROPEFFECT_NONE;
@@ -120,13 +127,13 @@ HRESULT STDMETHODCALLTYPE HashDragDrop::DragEnter(IDataObject* data, DWORD, POIN
         acceptable(checkHexText(candidateText, static_cast<unsigned>(digestSize))))
         effect = DROPEFFECT_COPY;
     if (dropEffect != nullptr)
-        *dropEffect = effect;
+        *dropEffect = offeredEffect(dropEffect);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE HashDragDrop::DragOver(DWORD, POINTL, DWORD* dropEffect) {
     if (dropEffect != nullptr)
-        *dropEffect = effect;
+        *dropEffect = offeredEffect(dropEffect);
     return S_OK;
 }
 
@@ -135,11 +142,12 @@ HRESULT STDMETHODCALLTYPE HashDragDrop::DragLeave() {
 }
 
 HRESULT STDMETHODCALLTYPE HashDragDrop::Drop(IDataObject*, DWORD, POINTL, DWORD* dropEffect) {
+    const DWORD done = offeredEffect(dropEffect);
     // Text that failed the check never reaches the field, whoever calls.
-    if (effect == DROPEFFECT_COPY)
+    if (done == DROPEFFECT_COPY)
         SetWindowTextA(targetWindow, candidateText.c_str());
     if (dropEffect != nullptr)
-        *dropEffect = effect;
+        *dropEffect = done;
     return S_OK;
 }
 

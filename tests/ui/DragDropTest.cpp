@@ -83,6 +83,44 @@ TEST_F(HashDragDropTest, DraggedTextIsJudgedByTheHexCheck) {
     }
 }
 
+// The effects that the source allows at each step decide with the data: the
+// field takes a copy or nothing, never a move (the source would then remove
+// what was dragged) or a link.
+TEST_F(HashDragDropTest, OnlyACopyThatTheSourceAllowsIsOffered) {
+    constexpr DWORD Copy = DROPEFFECT_COPY;
+    constexpr DWORD Move = DROPEFFECT_MOVE;
+    constexpr DWORD Link = DROPEFFECT_LINK;
+    struct Case {
+        DWORD enter, over, drop; // what the source allows at each step
+        DWORD entered, overed, dropped;
+    };
+    const Case cases[] = {
+        {Copy, Copy, Copy, Copy, Copy, Copy},
+        {Copy | Move | Link, Copy | Move, Copy | Move, Copy, Copy, Copy},
+        {Move, Move, Move, 0, 0, 0},
+        {Link, Link, Link, 0, 0, 0},
+        {Move | Link, Move | Link, Move | Link, 0, 0, 0},
+        {Copy, Move, Move, Copy, 0, 0}, // the source narrowed what it allows
+        {Move, Copy, Copy, 0, Copy, Copy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.enter) + " " + std::to_string(c.over) + " " +
+                     std::to_string(c.drop));
+        SetWindowTextA(field, "before");
+        TestData data(std::nullopt, Md5Hex);
+        DWORD effect = c.enter;
+        target->DragEnter(asData(data), MK_LBUTTON, POINTL{1, 1}, &effect);
+        EXPECT_EQ(effect, c.entered);
+        effect = c.over;
+        target->DragOver(MK_LBUTTON, POINTL{2, 2}, &effect);
+        EXPECT_EQ(effect, c.overed);
+        effect = c.drop;
+        target->Drop(asData(data), 0, POINTL{2, 2}, &effect);
+        EXPECT_EQ(effect, c.dropped);
+        EXPECT_EQ(windowText(field), c.dropped == Copy ? Md5Hex : "before");
+    }
+}
+
 TEST_F(HashDragDropTest, TheDigestSizeFollowsTheAlgorithm) {
     target->setDigestSize(20);
     EXPECT_EQ(drag(TestData(std::nullopt, Sha1Hex)).text, Sha1Hex);
