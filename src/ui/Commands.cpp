@@ -104,7 +104,7 @@ void enable(HMENU popup, UINT id, bool enabled) {
 }
 
 bool clipboardHasText(HWND dialog) {
-    if (!OpenClipboard(dialog))
+    if (!openClipboardPatiently(dialog))
         return false;
     const bool text = GetClipboardData(CF_TEXT) != nullptr;
     CloseClipboard();

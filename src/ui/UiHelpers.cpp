@@ -7,6 +7,7 @@
 namespace kelvane {
 
 MessageBoxFunction errorBox = MessageBoxA;
+OpenClipboardFunction openClipboardCall = OpenClipboard;
 
 namespace {
 
@@ -86,6 +87,16 @@ std::string windowClassName(HWND window) {
 
 bool endsInside(const char (&path)[MAX_PATH]) {
     return std::memchr(path, '\0', MAX_PATH) != nullptr;
+}
+
+bool openClipboardPatiently(HWND owner) {
+    for (int attempt = 1;; ++attempt) {
+        if (openClipboardCall(owner))
+            return true;
+        if (attempt == ClipboardAttempts)
+            return false;
+        Sleep(ClipboardRetryMilliseconds);
+    }
 }
 
 KeptCurrentDirectory::KeptCurrentDirectory() {
