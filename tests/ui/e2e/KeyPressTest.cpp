@@ -213,7 +213,9 @@ TEST_F(KeyPressTest, TheArrowKeysGoRoundTheSourceRadios) {
         {"Right", IDC_SOURCE_DIRECTORY}, {"Right", IDC_SOURCE_STRING}, {"Down", IDC_SOURCE_FILE},
         {"Left", IDC_SOURCE_STRING},     {"Up", IDC_SOURCE_DIRECTORY},
     };
-    for (const auto& [key, source] : steps) {
+    for (const auto& step : steps) {
+        const char* const key = step.first;
+        const int source = step.second;
         SCOPED_TRACE(std::string(key) + " to " + std::to_string(source));
         press(key);
         EXPECT_TRUE(waitUntil(
