@@ -289,6 +289,19 @@ protected:
     }
 };
 
+// Enter and Ctrl+Enter insert no line break, a paste still does.
+TEST_F(LongPasteTest, APastedLineBreakIsHashed) {
+    command(IDC_SOURCE_STRING);
+    MessageBoxCatcher boxes;
+    pasteIntoTheInput("abc\r\ndef");
+    pump();
+    EXPECT_TRUE(boxes.caught().empty());
+    EXPECT_EQ(text(IDC_INPUT), "abc\r\ndef");
+    command(IDC_CALCULATE);
+    EXPECT_EQ(text(IDC_RESULT),
+              "ef48aeb68d58e89d00b438129a28326b"); // MD5 of abc CR LF def (hashlib)
+}
+
 TEST_F(LongPasteTest, IsHashedWhole) {
     expectTheWholePasteHashed();
 }

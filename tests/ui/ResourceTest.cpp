@@ -67,7 +67,8 @@ Dialog mainDialog(LANGID l) {
         IDR_MAIN_MENU,
         {
             {1013, "Static", pick(l, "Hash of ...", "Hash di ..."), Label, 0, box(12, 30, 120, 9)},
-            {1001, "Edit", "", Child | WS_BORDER | WS_TABSTOP | ES_MULTILINE | ES_AUTOHSCROLL,
+            {1001, "Edit", "",
+             Child | WS_BORDER | WS_TABSTOP | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL,
              WS_EX_ACCEPTFILES, box(12, 41, 194, 13)},
             {1002, "Button", pick(l, "&Browse...", "Ce&rca..."), Child | BS_PUSHBUTTON | WS_TABSTOP,
              0, box(210, 40, 51, 15)},
