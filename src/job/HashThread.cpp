@@ -80,20 +80,30 @@ void HashThread::cancel() {
     cancelled = true;
 }
 
-void HashThread::abandon() {
+bool HashThread::abandon(DWORD timeoutMilliseconds) {
     cancel();
-    waitForWorker();
+    if (!waitForWorker(timeoutMilliseconds))
+        return false;
     // A window destroyed around its modal loop can make the dialog call return
     // 0, so no digest is left for run() to hand out.
     delete result;
     result = nullptr;
     finish(JobFailed);
+    return true;
 }
 
-void HashThread::waitForWorker() {
-    // The worker may be waiting in a WM_HASH_PROGRESS for this thread: serve it.
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) ==
-           WAIT_OBJECT_0 + 1) {
+bool HashThread::waitForWorker(DWORD timeoutMilliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
+    for (;;) {
+        DWORD wait = INFINITE;
+        if (timeoutMilliseconds != INFINITE) {
+            const ULONGLONG now = GetTickCount64();
+            wait = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        }
+        // The worker may be waiting in a WM_HASH_PROGRESS for this thread: serve it.
+        const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, wait, QS_SENDMESSAGE);
+        if (woken != WAIT_OBJECT_0 + 1)
+            return woken == WAIT_OBJECT_0;
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }

@@ -9,6 +9,7 @@
 namespace kelvane {
 
 MessageBoxFunction errorBox = MessageBoxA;
+OpenClipboardFunction openClipboardCall = OpenClipboard;
 
 namespace {
 
@@ -72,6 +73,29 @@ std::string windowClassName(HWND window) {
 
 bool endsInside(const char (&path)[MAX_PATH]) {
     return std::memchr(path, '\0', MAX_PATH) != nullptr;
+}
+
+bool openClipboardPatiently(HWND owner) {
+    for (int attempt = 1;; ++attempt) {
+        if (openClipboardCall(owner))
+            return true;
+        if (attempt == ClipboardAttempts)
+            return false;
+        Sleep(ClipboardRetryMilliseconds);
+    }
+}
+
+KeptCurrentDirectory::KeptCurrentDirectory() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0)
+        return;
+    directory.assign(length, L'\0');
+    directory.resize(GetCurrentDirectoryW(length, directory.data()) == length - 1 ? length - 1 : 0);
+}
+
+KeptCurrentDirectory::~KeptCurrentDirectory() {
+    if (!directory.empty())
+        SetCurrentDirectoryW(directory.c_str());
 }
 
 void pressIfEnabled(HWND dialog, int id) {
