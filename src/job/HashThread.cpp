@@ -3,6 +3,7 @@
 #include "ExtendedPath.h"
 #include "Handles.h"
 #include "ProgressDialog.h"
+#include "SystemFile.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -278,8 +279,14 @@ void HashThread::reportFailure(const walk::Outcome& outcome, bool listed) {
         // A file that ended before its size at opening: no digest of a part of it.
         reportAbout(loadString(IDS_FILE_NOT_READ), named);
         break;
-    case walk::Failure::CannotList:
     case walk::Failure::CannotOpen:
+        // A folder named as the File source: what opening it said, denied access.
+        reportAbout(systemErrorText(platform::isADirectory(outcome.error)
+                                        ? ERROR_ACCESS_DENIED
+                                        : static_cast<DWORD>(outcome.error)),
+                    named);
+        break;
+    case walk::Failure::CannotList:
     case walk::Failure::CannotRead:
         reportAbout(systemErrorText(static_cast<DWORD>(outcome.error)), named);
         break;
