@@ -1,11 +1,13 @@
 #include "Console.h"
 #include "DigestSet.h"
 #include "Sum.h"
+#include "SumsAlgorithms.h"
 #include "SumsFormat.h"
 #include "SystemListing.h"
 #include "Unlisted.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace kelvane::cli {
 
@@ -16,7 +18,7 @@ struct Tally {
     std::size_t malformed = 0;
     std::size_t unreadable = 0;
     std::size_t mismatched = 0;
-    std::size_t verified = 0;
+    std::size_t matched = 0;
 };
 
 std::string plural(std::size_t count, const char* one, const char* many) {
@@ -28,67 +30,160 @@ std::string shownName(const std::string& name) {
     return name.find('\n') != std::string::npos ? "\\" + escapeName(name) : name;
 }
 
-bool readSumsFile(const std::string& name, std::string& content) {
-    platform::SystemFile file;
-    if (name == "-") {
-        file.openStandardInput();
-    } else if (const int error = file.open(name, platform::Opening::Named)) {
-        complain(describe({walk::Failure::CannotOpen, name, error}));
-        return false;
+// Hands on each line of a stream as soon as its line end arrives; only a line
+// that spans reads is copied, so a sums file costs about its longest line.
+class LineSplitter {
+public:
+    template <typename Handle> void feed(std::string_view bytes, Handle&& handle) {
+        for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
+             end = bytes.find('\n')) {
+            const std::string_view line = bytes.substr(0, end);
+            bytes.remove_prefix(end + 1);
+            if (pending.empty()) {
+                handle(line);
+                continue;
+            }
+            pending.append(line);
+            handle(std::string_view(pending));
+            release();
+        }
+        pending.append(bytes);
     }
-    char buffer[1 << 16];
-    const walk::Outcome outcome = walk::readFile(file, name, 0, true, buffer, sizeof buffer,
-                                                 [&](const char* data, std::size_t length) {
-                                                     content.append(data, length);
-                                                     return true;
-                                                 });
-    if (!outcome.ok())
-        complain(outcome);
-    return outcome.ok();
+
+    // The last line, when the stream does not end with a line end.
+    template <typename Handle> void finish(Handle&& handle) {
+        if (!pending.empty())
+            handle(std::string_view(pending));
+        release();
+    }
+
+private:
+    // A long line's room is given back rather than kept for short ones.
+    void release() {
+        if (pending.capacity() > (1u << 20))
+            pending = std::string();
+        pending.clear();
+    }
+
+    std::string pending;
+};
+
+bool isChosen(const Algorithm* algorithm, const Options& options) {
+    return options.algorithms.empty() ||
+           std::find(options.algorithms.begin(), options.algorithms.end(), algorithm) !=
+               options.algorithms.end();
 }
 
-// The algorithms that may have made the line's digest, none when it fits no
-// algorithm that was asked for.
-std::vector<const Algorithm*> candidatesFor(const SumsLine& line, const Options& options) {
-    std::vector<const Algorithm*> fitting;
+// The digests of a line that are checked, each with the algorithms that may
+// have made it; none when the line fits no algorithm that was asked for.
+struct Expected {
+    std::string hex;
+    std::vector<const Algorithm*> candidates;
+};
+
+std::vector<Expected> expectedDigests(const SumsLine& line, const Options& options) {
+    std::vector<std::vector<const Algorithm*>> fitting;
     if (!line.tag.empty()) {
-        if (const Algorithm* tagged = findTag(line.tag))
-            fitting.push_back(tagged);
+        const Algorithm* tagged = findTag(line.tag);
+        if (!tagged || static_cast<std::size_t>(tagged->digestSize) * 2 != line.digests[0].size())
+            return {};
+        fitting = {{tagged}};
     } else {
-        fitting = algorithmsOfLength(line.hex.size());
+        std::vector<std::size_t> lengths;
+        for (const std::string& hex : line.digests)
+            lengths.push_back(hex.size());
+        fitting = algorithmsInOrder(lengths);
     }
-    if (!options.algorithms.empty()) {
-        fitting.erase(std::remove_if(fitting.begin(), fitting.end(),
-                                     [&](const Algorithm* a) {
-                                         return std::find(options.algorithms.begin(),
-                                                          options.algorithms.end(),
-                                                          a) == options.algorithms.end();
-                                     }),
-                      fitting.end());
+    std::vector<Expected> expected;
+    for (std::size_t i = 0; i < fitting.size(); ++i) {
+        Expected digest{line.digests[i], {}};
+        for (const Algorithm* algorithm : fitting[i]) {
+            if (isChosen(algorithm, options))
+                digest.candidates.push_back(algorithm);
+        }
+        if (!digest.candidates.empty())
+            expected.push_back(std::move(digest));
     }
-    fitting.erase(std::remove_if(fitting.begin(), fitting.end(),
-                                 [&](const Algorithm* a) {
-                                     return static_cast<std::size_t>(a->digestSize) * 2 !=
-                                            line.hex.size();
-                                 }),
-                  fitting.end());
-    return fitting;
+    return expected;
+}
+
+// Every algorithm that one of the digests may come from, each once.
+std::vector<const Algorithm*> algorithmsFor(const std::vector<Expected>& expected) {
+    std::vector<const Algorithm*> all;
+    for (const Expected& digest : expected) {
+        for (const Algorithm* algorithm : digest.candidates) {
+            if (std::find(all.begin(), all.end(), algorithm) == all.end())
+                all.push_back(algorithm);
+        }
+    }
+    return all;
 }
 
 class Checker {
 public:
-    Checker(const Options& options, ListedNames* listed) : options(options), listed(listed) {}
+    // listed, where given, collects the names that the lines list.
+    Checker(const Options& options, const std::string& sumsName, ListedNames* listed)
+        : options(options), fromStandardInput(sumsName == "-"),
+          shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed) {}
 
+    // False once the file turns out to be one that is not read at all.
+    bool checkText(std::string_view text) {
+        ++number;
+        const SumsLine line = parser.parse(text);
+        switch (line.kind) {
+        case LineKind::Skip: return true;
+        case LineKind::Malformed: malformed(); return true;
+        case LineKind::Utf16:
+            complain(shownSums + ": UTF-16 text, which is not read: save the sums file as UTF-8");
+            utf16 = true;
+            return false;
+        case LineKind::Sum: checkLine(line); return true;
+        }
+        return true;
+    }
+
+    int finish() {
+        if (utf16)
+            return ExitMismatch;
+        if (tally.formatted == 0) {
+            complain(shownSums + ": no properly formatted checksum lines found");
+            return ExitMismatch;
+        }
+        if (!options.status) {
+            if (tally.malformed)
+                warn(plural(tally.malformed, "line is", "lines are") + " improperly formatted");
+            if (tally.unreadable)
+                warn(plural(tally.unreadable, "listed file", "listed files") +
+                     " could not be read");
+            if (tally.mismatched)
+                warn(plural(tally.mismatched, "computed checksum", "computed checksums") +
+                     " did NOT match");
+            if (options.ignoreMissing && tally.matched == 0)
+                complain(shownSums + ": no file was verified");
+        }
+        if (tally.unreadable)
+            return ExitTrouble;
+        if (tally.mismatched || (options.strict && tally.malformed) ||
+            (options.ignoreMissing && tally.matched == 0))
+            return ExitMismatch;
+        return ExitOk;
+    }
+
+private:
     void checkLine(const SumsLine& line) {
         if (listed)
             listed->add(line);
-        const std::vector<const Algorithm*> candidates = candidatesFor(line, options);
-        if (candidates.empty()) {
-            ++tally.malformed;
+        // Standard input holds this very sums file: "-" cannot name a file in it.
+        const bool consumed =
+            fromStandardInput && line.scope == SumsScope::File && line.name == "-";
+        const std::vector<Expected> expected =
+            consumed ? std::vector<Expected>{} : expectedDigests(line, options);
+        if (expected.empty()) {
+            malformed();
             return;
         }
         ++tally.formatted;
-        DigestSet digests(candidates);
+        DigestSet digests(algorithmsFor(expected));
         const walk::Outcome outcome =
             line.scope == SumsScope::File
                 ? reader.hashNamedFile(line.name, digests)
@@ -101,9 +196,8 @@ public:
             say(line.name, "FAILED open or read", true);
             return;
         }
-        ++tally.verified;
-        const std::vector<std::string> hex = digests.finish();
-        if (std::find(hex.begin(), hex.end(), line.hex) != hex.end()) {
+        if (matches(expected, digests.chosen(), digests.finish())) {
+            ++tally.matched;
             say(line.name, "OK", !options.quiet);
         } else {
             ++tally.mismatched;
@@ -111,34 +205,29 @@ public:
         }
     }
 
-    int finish(const std::string& sumsName) {
-        const std::string shown = sumsName == "-" ? "standard input" : sumsName;
-        if (tally.formatted == 0) {
-            complain(shown + ": no properly formatted checksum lines found");
-            return ExitTrouble;
+    static bool matches(const std::vector<Expected>& expected,
+                        const std::vector<const Algorithm*>& computed,
+                        const std::vector<std::string>& hex) {
+        for (const Expected& digest : expected) {
+            bool any = false;
+            for (std::size_t i = 0; i < computed.size(); ++i) {
+                any = any || (hex[i] == digest.hex &&
+                              std::find(digest.candidates.begin(), digest.candidates.end(),
+                                        computed[i]) != digest.candidates.end());
+            }
+            if (!any)
+                return false;
         }
-        if (!options.status) {
-            if (tally.malformed)
-                warn(plural(tally.malformed, "line is", "lines are") + " improperly formatted");
-            if (tally.unreadable)
-                warn(plural(tally.unreadable, "listed file", "listed files") +
-                     " could not be read");
-            if (tally.mismatched)
-                warn(plural(tally.mismatched, "computed checksum", "computed checksums") +
-                     " did NOT match");
-        }
-        if (options.ignoreMissing && tally.verified == 0) {
-            complain(shown + ": no file was verified");
-            return tally.unreadable ? ExitTrouble : ExitMismatch;
-        }
-        if (tally.unreadable || (options.strict && tally.malformed))
-            return ExitTrouble;
-        return tally.mismatched ? ExitMismatch : ExitOk;
+        return true;
     }
 
-    Tally tally;
+    void malformed() {
+        ++tally.malformed;
+        if (options.warn)
+            complain(shownSums + ": " + std::to_string(number) +
+                     ": improperly formatted checksum line");
+    }
 
-private:
     void say(const std::string& name, const char* verdict, bool wanted) {
         if (wanted && !options.status)
             writeOutput(shownName(name) + ": " + verdict + "\n");
@@ -146,28 +235,48 @@ private:
     void warn(const std::string& text) { complain("WARNING: " + text); }
 
     const Options& options;
-    ListedNames* listed;
+    const bool fromStandardInput;
+    const std::string shownSums;
+    ListedNames* const listed;
+    SumsParser parser;
     Reader reader;
+    Tally tally;
+    std::size_t number = 0; // of the line being checked
+    bool utf16 = false;
 };
 
 int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed) {
-    std::string content;
-    if (!readSumsFile(name, content))
+    platform::SystemFile file;
+    if (name == "-") {
+        file.openStandardInput();
+    } else if (const int error = file.open(name, platform::Opening::Named)) {
+        complain(describe({walk::Failure::CannotOpen, name, error}));
         return ExitTrouble;
-    Checker checker(options, listed);
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        const SumsLine line = parseSumsLine(content.substr(start, end - start));
-        if (line.kind == LineKind::Sum)
-            checker.checkLine(line);
-        else if (line.kind == LineKind::Malformed)
-            ++checker.tally.malformed;
-        start = end + 1;
     }
-    return checker.finish(name);
+    // A sums file that is still being written (a pipe): its verdicts are shown
+    // before waiting for its next lines.
+    const bool arriving = !file.isRegular();
+    Checker checker(options, name, listed);
+    LineSplitter lines;
+    bool reading = true;
+    const auto checkText = [&](std::string_view text) {
+        reading = reading && checker.checkText(text);
+    };
+    feed::DirectReader reader;
+    const walk::Outcome outcome =
+        reader.read(file, name, feed::Reading::ToEnd, [&](const char* data, std::size_t length) {
+            lines.feed({data, length}, checkText);
+            if (arriving)
+                flushOutput();
+            return reading;
+        });
+    if (outcome.failure != walk::Failure::Stopped && !outcome.ok()) {
+        complain(outcome);
+        return ExitTrouble;
+    }
+    if (reading)
+        lines.finish(checkText);
+    return checker.finish();
 }
 
 // --unlisted: each file under the folder that no line listed, as NAME: NEW.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -8,12 +10,65 @@ namespace kelvane::cli {
 // The process's arguments in UTF-8, the program's name first.
 std::vector<std::string> commandLine(int argc, char** argv);
 
-// Standard output and error take UTF-8 bytes as they are: no line-end
-// translation, and on a Windows console the text as the console shows it.
+enum class Stream { Output, Error };
+
+// The platform's standard output and error, below the console's buffering.
+// They take UTF-8 bytes as they are: no line-end translation, and on a
+// Windows console the text as the console shows it.
+class StreamPort {
+public:
+    virtual ~StreamPort() = default;
+    virtual bool isTerminal(Stream stream) = 0;
+    // Writes all of text: 0, or the system's error code when it could not.
+    virtual int write(Stream stream, const std::string& text) = 0;
+};
+
+// Standard output and error for the program's threads. Output is buffered,
+// a line at a time on a terminal; the first write that fails is said once on
+// standard error and later output is dropped, so that lost results never pass
+// for success. A status line (the progress) may stand on standard error: it
+// is taken away before each line that reaches the terminal and drawn again
+// after it, so that lines never run into it.
+class Console {
+public:
+    explicit Console(StreamPort& port);
+
+    void writeOutput(const std::string& text);
+    // Written after the output so far, so that both keep their order.
+    void writeError(const std::string& text);
+    // Writes what is buffered: false when any output was lost.
+    bool flush();
+    bool errorIsTerminal() const { return errorTerminal; }
+
+    // Draws line over the status line that stands, or removes it.
+    void showStatus(const std::string& line);
+    void clearStatus();
+
+private:
+    bool flushLocked();
+    void errorLocked(const std::string& text);
+    void hideStatus();
+    void drawStatus();
+
+    StreamPort& port;
+    const bool outputTerminal;
+    const bool errorTerminal;
+    std::mutex mutex;
+    std::string buffer;
+    bool failed = false;
+    std::string status;
+    std::size_t shownWidth = 0; // of the status line on the terminal, 0 when none
+};
+
+// The process's console on the platform's streams, made by prepareStreams.
+StreamPort& platformStreams();
 void prepareStreams();
+Console& console();
+
+// The process's console.
 void writeOutput(const std::string& text);
 void writeError(const std::string& text);
-void flushOutput();
+bool flushOutput();
 bool errorIsTerminal();
 
 } // namespace kelvane::cli

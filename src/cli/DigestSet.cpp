@@ -144,13 +144,14 @@ walk::Outcome feedAhead(const feed::ReadAhead::Source& source, const feed::FileR
 walk::Outcome feedFolder(const std::string& root, bool recursive, DigestSet& digests,
                          Counters& counters) {
     platform::SystemListing listing;
-    return feedAhead(
+    const platform::WalkStart start(root);
+    return start.shown(feedAhead(
         [&](const feed::ReadAhead::Add& add) {
             return walk::walkDirectory(
-                listing, root, recursive,
+                listing, start.path(), recursive,
                 [&](const std::string& path, std::uint64_t) { return add(path); });
         },
-        WalkedFile, digests, counters);
+        WalkedFile, digests, counters));
 }
 
 std::string describe(const walk::Outcome& outcome) {
@@ -164,6 +165,10 @@ std::string describe(const walk::Outcome& outcome) {
     case walk::Failure::DanglingLink: why = "a link that leads nowhere"; break;
     case walk::Failure::NotAFile: why = "not a regular file on a disk, never read"; break;
     case walk::Failure::CannotOpen:
+        // In coreutils' words on every system.
+        why =
+            platform::isADirectory(outcome.error) ? "Is a directory" : systemReason(outcome.error);
+        break;
     case walk::Failure::CannotRead: why = systemReason(outcome.error); break;
     case walk::Failure::EndedEarly: why = "ended before its size at opening"; break;
     case walk::Failure::Stopped: why = "stopped"; break;

@@ -4,6 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace kelvane::cli {
 
 namespace {
@@ -14,6 +17,8 @@ Algorithms: MD5, SHA-1, SHA-256 (the default), SHA-384, SHA-512, RIPEMD-160
 (also RMD160) and CRC-32, in any letter case, with or without the hyphen.
 Several at once (-a md5,sha256) are computed in one read, one line each,
 each on a thread of its own from 1 MiB of a file on.
+Not offered: BLAKE2, SHA-3, SM3, SHA-224, --length, --base64, ed2k and
+magnet links.
 
 A folder digest is the digest of its files' bytes, one after another, in
 descending byte order of their names within each folder, sub-folders walked
@@ -22,18 +27,35 @@ in their place; names do not enter it (see docs/folder-digest.md).
 DIR/NAME with '/' on every system: the listing shows which file changed a
 folder digest. Write it outside the tree, or it lists itself.
 
---check reads the lines of coreutils' sha*sum and md5sum (with or without
---tag, text or binary), rhash (default and --bsd) and kelvane-sum. The
-algorithm comes from the tag, from -a, or from the digest's length: 40 digits
-are accepted as SHA-1 or RIPEMD-160, 128 are read as SHA-512 (a BLAKE2 sum
-then fails). With --unlisted DIR, each file under DIR that no line lists is
-reported as NAME: NEW (exit status 1 at least): a listing made by -r then
-checks a whole tree, changed, removed and added files. Names are compared
-as -r writes them, a leading ./ and doubled separators left out.
+--check reads these lines, blanks before them ignored:
+  900150983cd24fb0d6963f7d28e17f72  a           md5sum, sha*sum, rhash
+  900150983cd24fb0d6963f7d28e17f72 *a           the same with -b
+  900150983cd24fb0d6963f7d28e17f72 a            one blank (when the file's
+                                                first such line has one)
+  MD5 (a) = 900150983cd24fb0d6963f7d28e17f72    --tag, rhash --bsd
+  MD5(a)= 900150983cd24fb0d6963f7d28e17f72      openssl dgst (also its tags
+                                                SHA2-256, RIPEMD-160, ...)
+  a 352441C2 900150983CD24FB0D6963F7D28E17F72   rhash --sfv
+  a  352441c2  900150983cd24fb0d6963f7d28e17f72  rhash, several algorithms
+  MD5-DIR (d) = HEX, MD5-TREE (d) = HEX         kelvane-sum --directory
+Digests in either letter case. Untagged, the algorithm comes from -a or from
+the digest's length (40 digits: SHA-1 or RIPEMD-160; 128: SHA-512); several
+digests on a line stand in rhash's order (CRC-32, MD5, SHA-1, RIPEMD-160,
+SHA-256, SHA-384, SHA-512), each checked. A UTF-8 byte-order mark is
+skipped; a UTF-16 file is refused. A name - is standard input, except in a
+sums file read from it. Of --quiet, --status and --warn the last one holds.
+With --unlisted DIR, each file under DIR that no line lists is reported as
+NAME: NEW (exit status 1 at least): a listing made by -r then checks a whole
+tree, changed, removed and added files. Names are compared as -r writes
+them, a leading ./ and doubled separators left out.
 
-Exit status: 0 all well; 1 a digest did not match, or nothing was verified;
-2 a usage error, or an input that could not be read (2 when both happen).
-Unlike coreutils, which gives 1 for both.)";
+Exit status:
+  0  all well
+  1  a digest did not match; a sums file without a properly formatted line,
+     with an improperly formatted one under --strict, or of which nothing
+     was verified under --ignore-missing
+  2  a usage error, an input that could not be read, or output that could
+     not be written; 2 wins when both happen (coreutils gives 1 for all))";
 
 class Formatter : public CLI::Formatter {
 public:
@@ -58,24 +80,41 @@ public:
     }
 };
 
+// The option of those given last on the command line, null when none is.
+const CLI::Option* lastGiven(const CLI::App& app, std::initializer_list<const CLI::Option*> among) {
+    const CLI::Option* last = nullptr;
+    for (const CLI::Option* given : app.parse_order()) {
+        if (std::find(among.begin(), among.end(), given) != among.end())
+            last = given;
+    }
+    return last;
+}
+
 void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
     app.add_option("FILE", options.files, "Files to hash, or sums files with --check")
         ->type_name("");
     app.add_option("-a,--algorithm", algorithmList, "Algorithm, or several separated by commas")
         ->type_name("ALGORITHM");
     auto* tag = app.add_flag("--tag", options.tag, "Write the BSD form: SHA256 (NAME) = HEX");
-    auto* text =
+    auto* binary = app.add_flag("-b,--binary", "Mark lines as binary: HEX *NAME");
+    auto* text = app.add_flag("-t,--text", "Mark lines as text: HEX  NAME (the default)");
+    app.add_flag("-z,--zero", options.zero, "End each output line with NUL, names not escaped");
+    auto* sfv = app.add_flag("--sfv", options.sfv, "Write NAME HEX lines, as rhash --sfv (CRC-32)");
+    auto* uppercase = app.add_flag("--uppercase", options.uppercase, "Write hex in upper case");
+    auto* string =
         app.add_option("--string", options.text, "Hash TEXT's UTF-8 bytes")->type_name("TEXT");
     auto* directory = app.add_option("--directory", options.directory, "One digest of DIR's files")
                           ->type_name("DIR");
     auto* recursive = app.add_flag("-r,--recursive", options.recursive,
                                    "With --directory: sub-folders too; else list DIR's files");
     auto* check = app.add_flag("-c,--check", options.check, "Verify the sums in the FILEs");
-    app.add_flag("--quiet", options.quiet, "With --check: no line for a file that is OK")
-        ->needs(check);
-    app.add_flag("--status", options.status, "With --check: nothing written, the exit code tells")
-        ->needs(check);
-    app.add_flag("--strict", options.strict, "With --check: a malformed line is an error")
+    auto* quiet =
+        app.add_flag("--quiet", "With --check: no line for a file that is OK")->needs(check);
+    auto* status =
+        app.add_flag("--status", "With --check: no verdicts, the exit code tells")->needs(check);
+    auto* warn = app.add_flag("-w,--warn", "With --check: name each improperly formatted line")
+                     ->needs(check);
+    app.add_flag("--strict", options.strict, "With --check: a malformed line fails the check")
         ->needs(check);
     app.add_flag("--ignore-missing", options.ignoreMissing,
                  "With --check: skip files that are not there")
@@ -93,22 +132,39 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
     auto* noProgress = app.add_flag("--no-progress", "No progress line on a terminal");
     app.set_version_flag("--version", "kelvane-sum 2.1.0");
 
-    text->excludes(directory)->excludes(check)->excludes(recursive);
+    string->excludes(directory)->excludes(check)->excludes(recursive);
     recursive->excludes(check);
-    directory->excludes(check);
-    tag->excludes(check);
+    directory->excludes(check)->excludes(sfv);
+    tag->excludes(check)->excludes(sfv);
     compare->excludes(check);
+    sfv->excludes(check);
+    uppercase->excludes(check);
     noProgress->each([&options](const std::string&) { options.progress = false; });
-    app.callback([&options, text, directory, compare, unlisted] {
-        options.stringGiven = text->count() > 0;
-        options.unlistedGiven = unlisted->count() > 0;
+    app.callback([&app, &options, string, directory, compare, binary, text, tag, quiet, status,
+                  warn, unlisted] {
+        options.stringGiven = string->count() > 0;
         options.directoryGiven = directory->count() > 0;
         options.compareGiven = compare->count() > 0;
+        options.unlistedGiven = unlisted->count() > 0;
         options.listing = options.recursive && !options.directoryGiven;
         if (options.listing && options.files.empty())
             throw CLI::ValidationError("--recursive", "needs a DIR or FILE, or --directory");
         if ((options.stringGiven || options.directoryGiven) && !options.files.empty())
             throw CLI::ValidationError("FILE", "not with --string or --directory");
+        const CLI::Option* mode = lastGiven(app, {binary, text});
+        if (options.check && mode)
+            throw CLI::ValidationError(
+                "the --binary and --text options are meaningless when verifying checksums");
+        if (options.check && options.zero)
+            throw CLI::ValidationError(
+                "the --zero option is not supported when verifying checksums");
+        if (mode == text && tag->count() > 0 && lastGiven(app, {tag, text}) == text)
+            throw CLI::ValidationError("--tag does not support --text mode");
+        options.binary = mode == binary;
+        const CLI::Option* verbosity = lastGiven(app, {quiet, status, warn});
+        options.quiet = verbosity == quiet;
+        options.status = verbosity == status;
+        options.warn = verbosity == warn;
     });
 }
 

@@ -11,7 +11,7 @@ namespace kelvane::cli {
 // mismatch and an input that could not be read are told apart.
 enum ExitCode : int {
     ExitOk = 0,
-    ExitMismatch = 1, // a digest did not match, or nothing was verified
+    ExitMismatch = 1, // a digest did not match, or a sums file verified nothing
     ExitTrouble = 2,  // a usage error, or an input that could not be read
 };
 
@@ -19,6 +19,10 @@ struct Options {
     std::vector<std::string> files;
     std::vector<const Algorithm*> algorithms; // empty: SHA-256, or as each sums line says
     bool tag = false;
+    bool binary = false;    // the binary marker * in untagged lines
+    bool zero = false;      // output lines end with NUL, names unescaped
+    bool sfv = false;       // NAME HEX lines, as rhash --sfv writes them
+    bool uppercase = false; // hex digits in upper case
     bool stringGiven = false;
     std::string text;
     bool directoryGiven = false;
@@ -26,8 +30,10 @@ struct Options {
     bool recursive = false;
     bool listing = false; // -r without --directory: every file of each DIR
     bool check = false;
+    // Of --quiet, --status and --warn the last one given holds.
     bool quiet = false;
     bool status = false;
+    bool warn = false;
     bool strict = false;
     bool ignoreMissing = false;
     bool unlistedGiven = false;

@@ -2,7 +2,6 @@
 
 #include "Console.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace kelvane::cli {
@@ -21,10 +20,26 @@ std::string amount(double bytes) {
     return text;
 }
 
+class SteadyClock : public ProgressClock {
+public:
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+    bool waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                   TimePoint deadline, const std::function<bool()>& stop) override {
+        return wake.wait_until(lock, deadline, stop);
+    }
+};
+
 } // namespace
 
-ProgressLine::ProgressLine(bool enabled, const Counters& counters, std::uint64_t totalBytes)
-    : counters(counters), totalBytes(totalBytes) {
+ProgressClock& steadyClock() {
+    static SteadyClock clock;
+    return clock;
+}
+
+ProgressLine::ProgressLine(bool enabled, const Counters& counters, std::uint64_t totalBytes,
+                           Console& shownOn, ProgressClock& clock)
+    : counters(counters), totalBytes(totalBytes), shownOn(shownOn), clock(clock),
+      start(clock.now()) {
     if (enabled)
         thread = std::thread([this] { show(); });
 }
@@ -54,24 +69,16 @@ std::string ProgressLine::text(std::uint64_t bytes, std::uint64_t files, std::ui
 }
 
 void ProgressLine::show() {
-    const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex);
-    // Work that ends within about a second never shows a line.
-    if (ended.wait_for(lock, std::chrono::seconds(1), [&] { return done; }))
-        return;
-    std::size_t width = 0;
-    do {
-        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-        std::string line = text(counters.bytes, counters.files, totalBytes, seconds.count());
-        const std::size_t length = line.size();
-        if (length < width)
-            line += std::string(width - length, ' ');
-        width = std::max(width, length);
-        writeError("\r" + line);
-        drawn = true;
-    } while (!ended.wait_for(lock, std::chrono::milliseconds(250), [&] { return done; }));
-    if (drawn)
-        writeError("\r" + std::string(width, ' ') + "\r");
+    const auto stopped = [this] { return done; };
+    // Work that ends within a second never shows a line.
+    for (auto due = start + FirstShown; !clock.waitUntil(ended, lock, due, stopped);) {
+        const auto now = clock.now();
+        const std::chrono::duration<double> seconds = now - start;
+        shownOn.showStatus(text(counters.bytes, counters.files, totalBytes, seconds.count()));
+        due = now + Redrawn;
+    }
+    shownOn.clearStatus();
 }
 
 } // namespace kelvane::cli

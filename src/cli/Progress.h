@@ -1,29 +1,52 @@
 #pragma once
 
+#include "Console.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace kelvane::cli {
 
-// Bytes and files fed so far, for the progress line; read by another thread.
+// The work done so far, for the progress line: readers add the bytes of each
+// block as they read it and each file as it ends; another thread reads them.
 struct Counters {
     std::atomic<std::uint64_t> bytes{0};
     std::atomic<std::uint64_t> files{0};
 };
 
+// The time that the progress line goes by, and its waits; tests replace it.
+class ProgressClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~ProgressClock() = default;
+    virtual TimePoint now() = 0;
+    // Waits on wake, under lock, until deadline or until stop() holds, and
+    // says whether it holds.
+    virtual bool waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                           TimePoint deadline, const std::function<bool()>& stop) = 0;
+};
+
+// The system's steady clock.
+ProgressClock& steadyClock();
+
 // A line on standard error with the bytes and files done, the rate and,
 // where the total is known, the time left; shown once the work has run for
-// about a second, redrawn a few times a second, removed at the end.
+// a second, redrawn four times a second, removed at the end.
 class ProgressLine {
 public:
+    static constexpr std::chrono::milliseconds FirstShown{1000};
+    static constexpr std::chrono::milliseconds Redrawn{250};
+
     // Nothing at all unless enabled (standard error is a terminal and the
     // user did not turn it off). totalBytes 0: unknown.
-    ProgressLine(bool enabled, const Counters& counters, std::uint64_t totalBytes);
+    ProgressLine(bool enabled, const Counters& counters, std::uint64_t totalBytes,
+                 Console& shownOn = console(), ProgressClock& clock = steadyClock());
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -37,10 +60,12 @@ private:
 
     const Counters& counters;
     const std::uint64_t totalBytes;
+    Console& shownOn;
+    ProgressClock& clock;
+    const ProgressClock::TimePoint start;
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
-    bool drawn = false;
     std::thread thread;
 };
 

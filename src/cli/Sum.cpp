@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -21,23 +22,52 @@ namespace {
 std::vector<const Algorithm*> chosenAlgorithms(const Options& options) {
     if (!options.algorithms.empty())
         return options.algorithms;
-    return {findTag("SHA256")};
+    return {findTag(options.sfv ? "CRC32" : "SHA256")};
+}
+
+std::string lineEnd(const Options& options) {
+    return std::string(1, options.zero ? '\0' : '\n');
+}
+
+std::string upper(std::string hex) {
+    std::transform(hex.begin(), hex.end(), hex.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return hex;
+}
+
+// NAME HEX..., the digests in rhash's order of algorithms and in upper case,
+// as rhash --sfv writes them (without its comment lines, which hold the time).
+std::string sfvLine(const std::vector<const Algorithm*>& chosen,
+                    const std::vector<std::string>& hex, const std::string& name,
+                    const Options& options) {
+    const bool escaped = !options.zero && needsEscape(name);
+    std::string line = escaped ? "\\" + escapeName(name) : name;
+    for (const std::string& tag : rhashOrder()) {
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            if (chosen[i]->tag == tag)
+                line += " " + upper(hex[i]);
+        }
+    }
+    return line + lineEnd(options);
 }
 
 // The lines of one input's digests, or the verdict of --compare.
 int report(const Options& options, const std::vector<const Algorithm*>& chosen,
            const std::vector<std::string>& hex, const std::string& name, const char* tagSuffix) {
     if (options.compareGiven) {
-        std::string given = options.compare;
-        std::transform(given.begin(), given.end(), given.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool same = given == hex.front();
-        writeOutput(same ? "OK\n" : "FAILED\n");
+        const bool same = upper(options.compare) == upper(hex.front());
+        writeOutput((same ? "OK" : "FAILED") + lineEnd(options));
         return same ? ExitOk : ExitMismatch;
     }
+    if (options.sfv) {
+        writeOutput(sfvLine(chosen, hex, name, options));
+        return ExitOk;
+    }
     const bool tagged = options.tag || chosen.size() > 1 || *tagSuffix != '\0';
-    for (std::size_t i = 0; i < chosen.size(); ++i)
-        writeOutput(sumLine(std::string(chosen[i]->tag) + tagSuffix, hex[i], name, tagged));
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        writeOutput(sumLine(std::string(chosen[i]->tag) + tagSuffix,
+                            options.uppercase ? upper(hex[i]) : hex[i], name, tagged, options));
+    }
     return ExitOk;
 }
 
@@ -221,13 +251,13 @@ int runListing(const Options& options) {
 } // namespace
 
 std::string sumLine(const std::string& tag, const std::string& hex, const std::string& name,
-                    bool tagged) {
-    const bool escaped = needsEscape(name);
+                    bool tagged, const Options& options) {
+    const bool escaped = !options.zero && needsEscape(name);
     const std::string shown = escaped ? escapeName(name) : name;
     const std::string start = escaped ? "\\" : "";
     if (tagged)
-        return start + tag + " (" + shown + ") = " + hex + "\n";
-    return start + hex + "  " + shown + "\n";
+        return start + tag + " (" + shown + ") = " + hex + lineEnd(options);
+    return start + hex + (options.binary ? " *" : "  ") + shown + lineEnd(options);
 }
 
 void complain(const std::string& message) {

@@ -14,10 +14,11 @@ int run(const Options& options);
 // Verifies the sums files that the options name.
 int runCheck(const Options& options);
 
-// A result line: HEX  NAME, or TAG (NAME) = HEX when tagged; a name that
-// needs escaping is escaped and its line starts with a backslash.
+// A result line: HEX  NAME (HEX *NAME with --binary), or TAG (NAME) = HEX
+// when tagged; a name that needs escaping is escaped and its line starts
+// with a backslash, except with --zero, whose lines end with NUL.
 std::string sumLine(const std::string& tag, const std::string& hex, const std::string& name,
-                    bool tagged);
+                    bool tagged, const Options& options);
 // kelvane-sum: MESSAGE, on standard error.
 void complain(const std::string& message);
 void complain(const walk::Outcome& outcome);

@@ -1,5 +1,6 @@
 #include "SumsFormat.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace kelvane::cli {
@@ -11,7 +12,7 @@ bool isHex(char c) {
 }
 
 // Even length between 8 (CRC-32) and 128 (SHA-512), hex digits only.
-bool isDigest(const std::string& text) {
+bool isDigest(std::string_view text) {
     if (text.size() < 8 || text.size() > 128 || text.size() % 2 != 0)
         return false;
     for (const char c : text) {
@@ -21,27 +22,56 @@ bool isDigest(const std::string& text) {
     return true;
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text)
+std::string lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return lower;
 }
 
 bool isTagCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
 }
 
-bool hasSuffix(const std::string& text, const std::string& suffix) {
-    return text.size() > suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-SumsLine sum(SumsScope scope, std::string tag, const std::string& hex, std::string name) {
-    return {LineKind::Sum, scope, std::move(tag), lowered(hex), std::move(name)};
+bool hasSuffix(std::string_view text, std::string_view suffix) {
+    return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// TAG (NAME) = HEX, the tag possibly followed by blanks.
-bool parseTagged(const std::string& line, bool escaped, SumsLine& parsed) {
+// Where the run of hex digits that ends the text starts.
+std::size_t trailingHexStart(std::string_view text) {
+    std::size_t start = text.size();
+    while (start > 0 && isHex(text[start - 1]))
+        --start;
+    return start;
+}
+
+// The tags that OpenSSL writes for ours, as coreutils spells them.
+std::string ourTag(std::string tag) {
+    static const struct {
+        const char* theirs;
+        const char* ours;
+    } aliases[] = {
+        {"SHA2-256", "SHA256"},  {"SHA2-384", "SHA384"},   {"SHA2-512", "SHA512"},
+        {"RIPEMD160", "RMD160"}, {"RIPEMD-160", "RMD160"},
+    };
+    for (const auto& alias : aliases) {
+        if (tag == alias.theirs)
+            return alias.ours;
+    }
+    return tag;
+}
+
+bool setName(std::string_view text, bool escaped, SumsLine& parsed) {
+    parsed.name = std::string(text);
+    return !escaped || unescapeName(parsed.name, parsed.name);
+}
+
+// TAG (NAME) = HEX, the tag possibly followed by blanks; OpenSSL's TAG(NAME)= HEX.
+bool parseTagged(std::string_view line, bool escaped, SumsLine& parsed) {
     std::size_t end = 0;
     while (end < line.size() && isTagCharacter(line[end]))
         ++end;
@@ -50,50 +80,57 @@ bool parseTagged(const std::string& line, bool escaped, SumsLine& parsed) {
         ++open;
     if (end == 0 || open >= line.size() || line[open] != '(')
         return false;
-    const std::size_t close = line.rfind(") = ");
-    if (close == std::string::npos || close < open)
+    const std::size_t hex = trailingHexStart(line);
+    std::size_t equals = hex;
+    while (equals > open && line[equals - 1] == ' ')
+        --equals;
+    if (equals <= open + 1 || line[--equals] != '=')
         return false;
-    const std::string hex = line.substr(close + 4);
-    std::string name = line.substr(open + 1, close - open - 1);
-    if (!isDigest(hex) || (escaped && !unescapeName(name, name)))
+    std::size_t close = equals;
+    if (close > open + 1 && line[close - 1] == ' ')
+        --close;
+    if (close <= open + 1 || line[--close] != ')' || !isDigest(line.substr(hex)) ||
+        !setName(line.substr(open + 1, close - open - 1), escaped, parsed))
         return false;
-    std::string tag = line.substr(0, end);
-    SumsScope scope = SumsScope::File;
+    std::string tag(line.substr(0, end));
     if (hasSuffix(tag, "-DIR")) {
-        scope = SumsScope::Directory;
+        parsed.scope = SumsScope::Directory;
         tag.resize(tag.size() - 4);
     } else if (hasSuffix(tag, "-TREE")) {
-        scope = SumsScope::Tree;
+        parsed.scope = SumsScope::Tree;
         tag.resize(tag.size() - 5);
     }
-    parsed = sum(scope, tag, hex, name);
+    parsed.tag = ourTag(std::move(tag));
+    parsed.digests = {lowered(line.substr(hex))};
     return true;
 }
 
-// HEX  NAME or HEX *NAME.
-bool parseUntagged(const std::string& line, bool escaped, SumsLine& parsed) {
-    const std::size_t blank = line.find(' ');
-    if (blank == std::string::npos || blank + 2 > line.size())
-        return false;
-    const std::string hex = line.substr(0, blank);
-    const char marker = line[blank + 1];
-    std::string name = line.substr(blank + 2);
-    if (!isDigest(hex) || (marker != ' ' && marker != '*') || name.empty() ||
-        (escaped && !unescapeName(name, name)))
-        return false;
-    parsed = sum(SumsScope::File, "", hex, name);
-    return true;
+// The blanks before the digest that starts at hex: one or two.
+std::size_t blanksBefore(std::string_view line, std::size_t hex) {
+    if (hex >= 2 && line.substr(hex - 2, 2) == "  ")
+        return 2;
+    return hex >= 1 && line[hex - 1] == ' ' ? 1 : 0;
 }
 
-// NAME HEX, rhash's default for CRC-32: eight digits after the last blank.
-bool parseCrcLast(const std::string& line, SumsLine& parsed) {
-    const std::size_t blank = line.rfind(' ');
-    if (blank == std::string::npos || blank == 0 || line.size() - blank - 1 != 8)
+// NAME HEX [HEX]... (rhash --sfv) or NAME  HEX  HEX... (rhash's default for
+// several algorithms): digests after the name, as many blanks apart on the
+// whole line as before the last.
+bool parseNameFirst(std::string_view line, bool escaped, SumsLine& parsed) {
+    std::vector<std::string> digests;
+    std::size_t gap = 0;
+    for (;;) {
+        const std::size_t hex = trailingHexStart(line);
+        const std::size_t blanks = blanksBefore(line, hex);
+        if (blanks == 0 || blanks < gap || hex == blanks || !isDigest(line.substr(hex)))
+            break;
+        if (gap == 0)
+            gap = blanks;
+        digests.insert(digests.begin(), lowered(line.substr(hex)));
+        line = line.substr(0, hex - gap);
+    }
+    if (digests.empty() || !setName(line, escaped, parsed))
         return false;
-    const std::string hex = line.substr(blank + 1);
-    if (!isDigest(hex))
-        return false;
-    parsed = sum(SumsScope::File, "CRC32", hex, line.substr(0, blank));
+    parsed.digests = std::move(digests);
     return true;
 }
 
@@ -137,22 +174,58 @@ bool unescapeName(const std::string& escaped, std::string& name) {
     return true;
 }
 
-SumsLine parseSumsLine(const std::string& text) {
-    std::string line = text;
+bool SumsParser::parseDigestFirst(std::string_view line, bool escaped, SumsLine& parsed) {
+    std::size_t hex = 0;
+    while (hex < line.size() && isHex(line[hex]))
+        ++hex;
+    if (hex + 1 >= line.size() || !isBlank(line[hex]) || !isDigest(line.substr(0, hex)))
+        return false;
+    const bool two = line[hex] == ' ' && (line[hex + 1] == ' ' || line[hex + 1] == '*');
+    if (spacing == Spacing::Two && !two)
+        return false;
+    const std::size_t name = hex + (spacing == Spacing::One || !two ? 1 : 2);
+    if (name >= line.size() || !setName(line.substr(name), escaped, parsed))
+        return false;
+    if (spacing == Spacing::Unknown)
+        spacing = two ? Spacing::Two : Spacing::One;
+    parsed.digests = {lowered(line.substr(0, hex))};
+    return true;
+}
+
+SumsLine SumsParser::parse(std::string_view line) {
+    if (first) {
+        first = false;
+        // UTF-16 as Windows writes it (after its byte-order mark), or ASCII text in it.
+        if (line.substr(0, 2) == "\xff\xfe" || line.substr(0, 2) == "\xfe\xff" ||
+            (line.size() >= 2 && (line[0] == '\0') != (line[1] == '\0')))
+            return {LineKind::Utf16, SumsScope::File, "", {}, ""};
+        if (line.substr(0, 3) == "\xef\xbb\xbf")
+            line.remove_prefix(3);
+    }
     // Sums files written on Windows end their lines with CR LF.
     if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#' || line[first] == ';')
-        return {LineKind::Skip, SumsScope::File, "", "", ""};
+        line.remove_suffix(1);
+    while (!line.empty() && isBlank(line.front()))
+        line.remove_prefix(1);
+    if (line.empty() || line[0] == '#' || line[0] == ';')
+        return {LineKind::Skip, SumsScope::File, "", {}, ""};
     const bool escaped = line[0] == '\\';
     if (escaped)
-        line.erase(0, 1);
+        line.remove_prefix(1);
     SumsLine parsed;
-    if (parseUntagged(line, escaped, parsed) || parseTagged(line, escaped, parsed) ||
-        (!escaped && parseCrcLast(line, parsed)))
-        return parsed;
-    return {};
+    if (!parseDigestFirst(line, escaped, parsed) && !parseTagged(line, escaped, parsed) &&
+        !parseNameFirst(line, escaped, parsed))
+        return {};
+    parsed.kind = LineKind::Sum;
+    // The system takes a name up to its first NUL: the name shown must be the one opened.
+    parsed.name.resize(std::min(parsed.name.size(), parsed.name.find('\0')));
+    return parsed;
+}
+
+const std::vector<std::string>& rhashOrder() {
+    static const std::vector<std::string> order = {"CRC32",  "MD5",    "SHA1",  "RMD160",
+                                                   "SHA256", "SHA384", "SHA512"};
+    return order;
 }
 
 } // namespace kelvane::cli

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kelvane::cli {
 
@@ -14,26 +16,54 @@ bool unescapeName(const std::string& escaped, std::string& name);
 
 // What one sums line reads as.
 enum class SumsScope {
-    File,      // HEX  NAME, HEX *NAME, TAG (NAME) = HEX, NAME HEX (CRC-32)
+    File,      // every form but the two below
     Directory, // TAG-DIR (NAME) = HEX
     Tree,      // TAG-TREE (NAME) = HEX
 };
 
-enum class LineKind { Sum, Skip, Malformed };
+enum class LineKind {
+    Sum,
+    Skip, // blank, or a comment (# and rhash's ;)
+    Malformed,
+    Utf16, // the first line of a UTF-16 file: nothing in it is read
+};
 
 struct SumsLine {
     LineKind kind = LineKind::Malformed;
     SumsScope scope = SumsScope::File;
-    std::string tag; // empty when untagged
-    std::string hex; // lowercase
-    std::string name;
+    std::string tag; // as coreutils writes it (SHA256, RMD160); empty when untagged
+    // Lowercase hex; several only on rhash's lines that put the name first,
+    // where they stand in rhash's order of algorithms.
+    std::vector<std::string> digests;
+    std::string name; // up to its first NUL, as the system opens it
 };
 
-// One line without its line end. Blank lines and comments (# and rhash's ;)
-// are skipped. Forms: coreutils' text and binary (HEX  NAME, HEX *NAME), the
-// BSD form of coreutils --tag and rhash --bsd (TAG (NAME) = HEX, the tag
-// padded with blanks by rhash), rhash's CRC-32 default (NAME HEX), and the
-// folder lines of kelvane-sum.
-SumsLine parseSumsLine(const std::string& line);
+// The lines of one sums file, in order. Leading blanks are ignored, a line
+// may end in CR LF, and a UTF-8 byte-order mark before the first is skipped.
+// Forms:
+//   HEX  NAME, HEX *NAME      coreutils' sha*sum and md5sum, rhash's default
+//   HEX NAME                  one blank (BSD's reversed form)
+//   TAG (NAME) = HEX          --tag of coreutils, rhash --bsd (TAG padded)
+//   TAG(NAME)= HEX            OpenSSL (also SHA2-256, RIPEMD-160 and the like)
+//   NAME HEX [HEX]...         rhash --sfv
+//   NAME  HEX  HEX...         rhash with several algorithms, --simple too
+//   TAG-DIR (NAME) = HEX, TAG-TREE (NAME) = HEX   kelvane-sum's folders
+// A file's first line of the first two forms fixes which of them it uses:
+// after one blank, "HEX  NAME" names " NAME".
+class SumsParser {
+public:
+    SumsLine parse(std::string_view line);
+
+private:
+    enum class Spacing { Unknown, Two, One };
+
+    bool parseDigestFirst(std::string_view line, bool escaped, SumsLine& parsed);
+
+    Spacing spacing = Spacing::Unknown;
+    bool first = true;
+};
+
+// Tags as rhash's --sfv writes several digests: in its order of algorithms.
+const std::vector<std::string>& rhashOrder();
 
 } // namespace kelvane::cli

@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
             code = ExitTrouble;
         }
     }
-    flushOutput();
+    // Results that could not be written are a failure however the work went.
+    if (!flushOutput())
+        code = ExitTrouble;
     return code;
 }

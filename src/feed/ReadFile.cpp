@@ -44,4 +44,10 @@ walk::Outcome DirectReader::read(const std::string& path, const FileRule& rule, 
     return readFile(path, rule, target);
 }
 
+walk::Outcome DirectReader::read(platform::SystemFile& file, const std::string& path,
+                                 Reading reading, const Take& take) {
+    BufferTarget target(buffer, take);
+    return readOpened(file, path, reading, target);
+}
+
 } // namespace kelvane::feed

@@ -86,6 +86,9 @@ public:
 
     DirectReader();
     walk::Outcome read(const std::string& path, const FileRule& rule, const Take& take);
+    // A file opened already.
+    walk::Outcome read(platform::SystemFile& file, const std::string& path, Reading reading,
+                       const Take& take);
 
 private:
     std::vector<char> buffer;

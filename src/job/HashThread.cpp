@@ -3,7 +3,7 @@
 #include "ExtendedPath.h"
 #include "Handles.h"
 #include "ProgressDialog.h"
-#include "SystemError.h"
+#include "SystemFile.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -81,20 +81,30 @@ void HashThread::cancel() {
     cancelled = true;
 }
 
-void HashThread::abandon() {
+bool HashThread::abandon(DWORD timeoutMilliseconds) {
     cancel();
-    waitForWorker();
+    if (!waitForWorker(timeoutMilliseconds))
+        return false;
     // A window destroyed around its modal loop can make the dialog call return
     // 0, so no digest is left for run() to hand out.
     delete result;
     result = nullptr;
     finish(JobFailed);
+    return true;
 }
 
-void HashThread::waitForWorker() {
-    // The worker may be waiting in a WM_HASH_PROGRESS for this thread: serve it.
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) ==
-           WAIT_OBJECT_0 + 1) {
+bool HashThread::waitForWorker(DWORD timeoutMilliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
+    for (;;) {
+        DWORD wait = INFINITE;
+        if (timeoutMilliseconds != INFINITE) {
+            const ULONGLONG now = GetTickCount64();
+            wait = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        }
+        // The worker may be waiting in a WM_HASH_PROGRESS for this thread: serve it.
+        const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, wait, QS_SENDMESSAGE);
+        if (woken != WAIT_OBJECT_0 + 1)
+            return woken == WAIT_OBJECT_0;
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
@@ -134,7 +144,7 @@ int HashThread::hashSource() {
         switch (request.kind) {
         case SourceString: return hashString();
         case SourceFile: return hashFile();
-        case SourceDirectory: return hashDirectory(extendedLengthPath(request.text));
+        case SourceDirectory: return hashDirectory(extendedLengthPath(widen(request.text)));
         default: return JobComplete;
         }
     } catch (const std::bad_alloc&) {
@@ -182,7 +192,7 @@ int HashThread::hashString() {
 }
 
 int HashThread::hashFile() {
-    const std::string path = utf8Text(extendedLengthPath(request.text));
+    const std::string path = utf8Text(extendedLengthPath(widen(request.text)));
     return feedFiles([&](const feed::ReadAhead::Add& add) { return add(path); }, false);
 }
 
@@ -263,16 +273,22 @@ void HashThread::reportFailure(const walk::Outcome& outcome, bool listed) {
     case walk::Failure::NotAFile: reportAbout(loadString(IDS_NOT_ON_DISK), named); break;
     case walk::Failure::DanglingLink:
         // What the link leads to is not there.
-        reportAbout(platform::systemErrorText(ERROR_PATH_NOT_FOUND), named);
+        reportAbout(systemErrorText(ERROR_PATH_NOT_FOUND), named);
         break;
     case walk::Failure::EndedEarly:
         // A file that ended before its size at opening: no digest of a part of it.
         reportAbout(loadString(IDS_FILE_NOT_READ), named);
         break;
-    case walk::Failure::CannotList:
     case walk::Failure::CannotOpen:
+        // A folder named as the File source: what opening it said, denied access.
+        reportAbout(systemErrorText(platform::isADirectory(outcome.error)
+                                        ? ERROR_ACCESS_DENIED
+                                        : static_cast<DWORD>(outcome.error)),
+                    named);
+        break;
+    case walk::Failure::CannotList:
     case walk::Failure::CannotRead:
-        reportAbout(platform::systemErrorText(outcome.error), named);
+        reportAbout(systemErrorText(static_cast<DWORD>(outcome.error)), named);
         break;
     }
 }

@@ -57,9 +57,11 @@ public:
     Hash* run();
     void cancel();
     // For a program that must end while the job runs (its main window closes,
-    // or the session ends): cancels, returns once the worker has ended, and
-    // ends the progress dialog so that run() returns null.
-    void abandon();
+    // or the session ends): cancels, waits up to timeoutMilliseconds for the
+    // worker's end, and then ends the progress dialog so that run() returns
+    // null. False when the worker still runs (it may wait for the user to
+    // close its error box): then nothing has changed but the cancel.
+    bool abandon(DWORD timeoutMilliseconds = INFINITE);
 
     // The progress dialog's side of the job, for the dialog's own window.
     INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -78,7 +80,8 @@ private:
     int work();
     int hashSource();
     void releaseWorker();
-    void waitForWorker();
+    // False when the worker still runs after timeoutMilliseconds.
+    bool waitForWorker(DWORD timeoutMilliseconds);
     // After the worker's end: its handle closed, the table entry gone, the
     // dialog ended with code.
     void finish(int code);

@@ -17,10 +17,10 @@ std::map<HWND, HashThread*>& progressWindows() {
     return windows;
 }
 
-void endRunningJob() {
+bool endRunningJob(DWORD timeoutMilliseconds) {
     const std::map<HWND, HashThread*>& windows = progressWindows();
-    if (!windows.empty())
-        windows.begin()->second->abandon(); // which removes the entry
+    // Once abandoned, the job has removed its entry.
+    return windows.empty() || windows.begin()->second->abandon(timeoutMilliseconds);
 }
 
 INT_PTR CALLBACK progressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -21,8 +21,9 @@ int progressPosition(std::uint64_t processed, std::uint64_t total);
 // worker's end, and the table owns no job.
 std::map<HWND, HashThread*>& progressWindows();
 
-// Abandons the job whose progress dialog is open, if any (HashThread::abandon).
-void endRunningJob();
+// Abandons the job whose progress dialog is open, if any (HashThread::abandon);
+// false when its worker still runs after timeoutMilliseconds.
+bool endRunningJob(DWORD timeoutMilliseconds = INFINITE);
 
 // The procedure of the progress dialog (template IDD_PROGRESS); its creation
 // parameter is the HashThread. Answers 0 to every message.

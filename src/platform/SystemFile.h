@@ -6,12 +6,19 @@
 
 namespace kelvane::platform {
 
-// How a file is opened: a name that the user gave is opened as given, so a
-// FIFO waits for its writer; a file met in a walked folder never blocks.
-enum class Opening { Named, Walked };
+// How a file comes to be opened, which decides whether opening may wait.
+enum class Opening {
+    // A name that the user gave: opened as it is, a FIFO waiting for its writer.
+    Named,
+    // An entry of a walked folder: opening never waits; anything but a regular
+    // file on a disk is left unread and fails the walk.
+    Walked,
+};
 
 // One file opened for reading, or standard input. Paths are UTF-8; on
 // Windows they are opened in extended-length form, so any depth works.
+// Others may read, write, rename and delete the file while it is open:
+// reading it never stands in another program's way.
 class SystemFile {
 public:
     SystemFile() = default;
@@ -19,12 +26,13 @@ public:
     SystemFile(const SystemFile&) = delete;
     SystemFile& operator=(const SystemFile&) = delete;
 
-    // 0, or the system's error code.
+    // 0, or the system's error code; a directory gives the error that
+    // isADirectory tells.
     int open(const std::string& path, Opening how);
     void openStandardInput();
 
-    // A regular file on a disk, whose size is known and whose reads never
-    // block for long; anything else is read only when named by the user.
+    // A regular file stored on a disk, whose size is known and whose reads
+    // never block for long; anything else is read only when named by the user.
     bool isRegular() const { return regular; }
     std::uint64_t size() const { return bytes; }
     // 0, or the system's error code; got is 0 at the end.
@@ -46,5 +54,7 @@ private:
 std::uint64_t regularFileSize(const std::string& path);
 // Whether an error of open says that the file or a folder on its way is not there.
 bool isNotFound(int error);
+// Whether an error of open says that the path names a directory.
+bool isADirectory(int error);
 
 } // namespace kelvane::platform

@@ -14,4 +14,22 @@ public:
     char separator() const override;
 };
 
+// Where a walk of a directory that the user named starts, so that the names
+// that the listing gives are appended to it and taken literally. On Windows
+// that is the start's extended-length form, made once: made full again,
+// every path would lose a name's trailing dots and blanks ("a." read as "a").
+// What the walk reports shows the start as the user typed it.
+class WalkStart {
+public:
+    explicit WalkStart(const std::string& typed);
+
+    const std::string& path() const { return start; }
+    // The outcome with the start in its path as the user typed it.
+    walk::Outcome shown(walk::Outcome outcome) const;
+
+private:
+    std::string typed;
+    std::string start;
+};
+
 } // namespace kelvane::platform

@@ -10,6 +10,7 @@
 #include "crc32Hash.h"
 #include "md5Hash.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace kelvane {
@@ -87,15 +88,6 @@ const Algorithm* findTag(const std::string& tag) {
             return &algorithm;
     }
     return nullptr;
-}
-
-std::vector<const Algorithm*> algorithmsOfLength(std::size_t hexDigits) {
-    std::vector<const Algorithm*> fitting;
-    for (const Algorithm& algorithm : algorithms()) {
-        if (static_cast<std::size_t>(algorithm.digestSize) * 2 == hexDigits)
-            fitting.push_back(&algorithm);
-    }
-    return fitting;
 }
 
 bool parseAlgorithmList(const std::string& list, std::vector<const Algorithm*>& chosen,

@@ -30,10 +30,6 @@ std::unique_ptr<Hash> makeHash(const Algorithm& algorithm);
 const Algorithm* findAlgorithm(const std::string& name);
 // By the tag of the BSD form, exactly.
 const Algorithm* findTag(const std::string& tag);
-// Those whose digests have that many hex digits: 40 fits SHA-1 and
-// RIPEMD-160; an untagged 128 is read as SHA-512.
-std::vector<const Algorithm*> algorithmsOfLength(std::size_t hexDigits);
-
 // Several names separated by commas; false when one is unknown.
 bool parseAlgorithmList(const std::string& list, std::vector<const Algorithm*>& chosen,
                         std::string& unknown);

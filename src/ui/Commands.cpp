@@ -39,7 +39,8 @@ bool choosePath(HWND dialog, char (&path)[MAX_PATH]) {
     chooser.hwndOwner = dialog;
     chooser.lpstrFile = path;
     chooser.nMaxFile = MAX_PATH;
-    chooser.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+    // The folder saved into does not stay the program's current directory.
+    chooser.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
     SaveDialogAnswer answer = showSaveDialog(chooser);
     if (!answer.chosen && answer.error == FNERR_INVALIDFILENAME) {
         // A proposal that is no valid name (a String source's address or
@@ -76,7 +77,7 @@ void save(HWND dialog) {
 void deleteAll(HWND dialog) {
     showPlaceholder(dialog);
     SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, "");
-    SetDlgItemTextA(dialog, IDC_INPUT, "");
+    setInputText(dialog, L"");
 }
 
 // To whatever window has the focus; one that does not know the message ignores it.
@@ -103,7 +104,7 @@ void enable(HMENU popup, UINT id, bool enabled) {
 }
 
 bool clipboardHasText(HWND dialog) {
-    if (!OpenClipboard(dialog))
+    if (!openClipboardPatiently(dialog))
         return false;
     const bool text = GetClipboardData(CF_TEXT) != nullptr;
     CloseClipboard();

@@ -1,5 +1,6 @@
 #include "FileDrop.h"
 
+#include "ExtendedPath.h"
 #include "MainDialog.h"
 #include "UiHelpers.h"
 #include "resource.h"
@@ -11,17 +12,16 @@ namespace {
 constexpr UINT FileCountQuery = 0xFFFFFFFF;
 
 // The single dropped path of the selected kind, or false.
-bool acceptedPath(HDROP drop, SourceKind kind, char (&path)[MAX_PATH]) {
+bool acceptedPath(HDROP drop, SourceKind kind, std::wstring& path) {
     if (kind != SourceFile && kind != SourceDirectory)
         return false;
-    if (DragQueryFileA(drop, FileCountQuery, nullptr, 0) != 1)
+    if (DragQueryFileW(drop, FileCountQuery, nullptr, 0) != 1)
         return false;
-    // A name that does not fit would be cut and could name another file.
-    const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
-    if (length == 0 || length >= MAX_PATH || DragQueryFileA(drop, 0, path, MAX_PATH) != length)
+    if (!droppedPath(drop, 0, path))
         return false;
     // A failed query gives all bits set, so a vanished path counts as a directory.
-    const bool directory = (GetFileAttributesA(path) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const DWORD attributes = GetFileAttributesW(extendedLengthPath(shownPath(path)).c_str());
+    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return directory == (kind == SourceDirectory);
 }
 
@@ -38,6 +38,12 @@ LRESULT CALLBACK pathEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lP
         pressIfEnabled(GetParent(field), IDC_CALCULATE);
         return 0;
     }
+    // The characters of Enter (carriage return) and Ctrl+Enter (line feed),
+    // which the multi-line edit would insert as a line break after the
+    // calculation: a text that then no longer names the path, or hashes
+    // differently. A pasted line break still comes in.
+    if (message == WM_CHAR && (wParam == '\r' || wParam == '\n'))
+        return 0;
     return CallWindowProcW(mainDialogState().pathEditOldProc, field, message, wParam, lParam);
 }
 
@@ -53,10 +59,22 @@ bool removePathEdit(HWND field, WNDPROC previous) {
     return true;
 }
 
+bool droppedPath(HDROP drop, UINT index, std::wstring& path) {
+    const UINT length = DragQueryFileW(drop, index, nullptr, 0);
+    if (length == 0)
+        return false;
+    std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
+    if (DragQueryFileW(drop, index, name.data(), length + 1) != length)
+        return false;
+    name.resize(length);
+    path = name;
+    return true;
+}
+
 void onDropFiles(HWND dialog, HDROP drop) {
-    char path[MAX_PATH];
+    std::wstring path;
     if (acceptedPath(drop, mainDialogState().request.kind, path)) {
-        SetDlgItemTextA(dialog, IDC_INPUT, path);
+        setInputText(dialog, path);
         EnableWindow(GetDlgItem(dialog, IDC_CALCULATE), TRUE);
     }
     // The receiver of the drop frees it, accepted or not.

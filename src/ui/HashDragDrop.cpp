@@ -1,5 +1,7 @@
 #include "HashDragDrop.h"
 
+#include "ExtendedPath.h"
+#include "FileDrop.h"
 #include "Handles.h"
 #include "HexEdit.h"
 
@@ -41,17 +43,14 @@ public:
 };
 
 // The first file's leading bytes up to the first zero byte; false when the
-// list has no first name, the name does not fit a path buffer (a cut name
-// could name another file), or the name is no regular file that opens.
+// list has no first name or the name is no regular file that opens.
 bool readFirstFile(HDROP files, std::string& text) {
-    const UINT length = DragQueryFileA(files, 0, nullptr, 0);
-    if (length == 0 || length >= MAX_PATH)
+    std::wstring path;
+    if (!droppedPath(files, 0, path))
         return false;
-    char path[MAX_PATH];
-    if (DragQueryFileA(files, 0, path, MAX_PATH) != length)
-        return false;
-    const FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const FileHandle file(CreateFileW(extendedLengthPath(shownPath(path)).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || !isStoredOnDisk(file.get()))
         return false;
     char bytes[LeadingBytes];
@@ -114,6 +113,13 @@ bool HashDragDrop::readCandidate(IDataObject* data) {
     return text.memory != nullptr && globalText(text.medium.hGlobal, candidateText);
 }
 
+DWORD HashDragDrop::offeredEffect(const DWORD* allowed) const {
+    // A move or a link would have the source give its data up or point at
+    // it; the field only ever takes a copy.
+    const bool copyAllowed = allowed == nullptr || (*allowed & DROPEFFECT_COPY) != 0;
+    return effect == DROPEFFECT_COPY && copyAllowed ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
 HRESULT STDMETHODCALLTYPE HashDragDrop::DragEnter(IDataObject* data, DWORD, POINTL,
                                                   DWORD* dropEffect) {
     effect = DROPEFFECT_NONE;
@@ -121,13 +127,13 @@ HRESULT STDMETHODCALLTYPE HashDragDrop::DragEnter(IDataObject* data, DWORD, POIN
         acceptable(checkHexText(candidateText, static_cast<unsigned>(digestSize))))
         effect = DROPEFFECT_COPY;
     if (dropEffect != nullptr)
-        *dropEffect = effect;
+        *dropEffect = offeredEffect(dropEffect);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE HashDragDrop::DragOver(DWORD, POINTL, DWORD* dropEffect) {
     if (dropEffect != nullptr)
-        *dropEffect = effect;
+        *dropEffect = offeredEffect(dropEffect);
     return S_OK;
 }
 
@@ -136,11 +142,12 @@ HRESULT STDMETHODCALLTYPE HashDragDrop::DragLeave() {
 }
 
 HRESULT STDMETHODCALLTYPE HashDragDrop::Drop(IDataObject*, DWORD, POINTL, DWORD* dropEffect) {
+    const DWORD done = offeredEffect(dropEffect);
     // Text that failed the check never reaches the field, whoever calls.
-    if (effect == DROPEFFECT_COPY)
+    if (done == DROPEFFECT_COPY)
         SetWindowTextA(targetWindow, candidateText.c_str());
     if (dropEffect != nullptr)
-        *dropEffect = effect;
+        *dropEffect = done;
     return S_OK;
 }
 

@@ -10,8 +10,8 @@ namespace kelvane {
 
 // The compare field's OLE drop target. A drag is judged once, when it enters:
 // dragged text, or the first 260 bytes of the first dragged file, is accepted
-// as a copy when it passes the hex check for the current digest size; a drop
-// then replaces the field's text with it.
+// as a copy when it passes the hex check for the current digest size and the
+// source allows a copy; a drop then replaces the field's text with it.
 //
 // A COM object: created with one reference, which its creator releases;
 // Release destroys it when the last reference goes.
@@ -39,6 +39,9 @@ private:
     // The candidate from the data's file list, else its Unicode text, else its
     // ANSI text; false when it has none or Unicode text beyond ASCII.
     bool readCandidate(IDataObject* data);
+    // The effect to tell the source: a copy when the data passed and the
+    // source allows a copy (a null pointer allows it), else none.
+    DWORD offeredEffect(const DWORD* allowed) const;
 
     HWND targetWindow;
     LONG refCount = 1;

@@ -24,13 +24,19 @@ bool inAlphabet(unsigned code) {
                nullptr;
 }
 
-// The clipboard is open between construction and destruction, also on early returns.
+// The clipboard is open between construction and destruction, also on
+// early returns, unless it stayed busy.
 class OpenClipboardScope {
 public:
-    OpenClipboardScope() { OpenClipboard(nullptr); }
-    ~OpenClipboardScope() { CloseClipboard(); }
+    OpenClipboardScope() : opened(openClipboardPatiently(nullptr)) {}
+    ~OpenClipboardScope() {
+        if (opened)
+            CloseClipboard();
+    }
     OpenClipboardScope(const OpenClipboardScope&) = delete;
     OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
+
+    const bool opened;
 };
 
 // A block without a zero is taken whole rather than read beyond.
@@ -172,8 +178,8 @@ bool asciiOnly(const std::wstring& wide, std::string& narrow) {
 HexCheck checkPaste(HWND field) {
     std::wstring pasted;
     {
-        OpenClipboardScope clipboard;
-        if (!clipboardText(pasted))
+        const OpenClipboardScope clipboard;
+        if (!clipboard.opened || !clipboardText(pasted))
             return HexCheck::Invalid;
     }
     std::string candidate;

@@ -2,6 +2,7 @@
 
 #include "Calculation.h"
 #include "Commands.h"
+#include "ExtendedPath.h"
 #include "FileDrop.h"
 #include "Hash.h"
 #include "HashDragDrop.h"
@@ -20,6 +21,8 @@
 namespace kelvane {
 
 AutoCompleteFunction shAutoComplete = nullptr;
+OpenDialogFunction showOpenDialog = GetOpenFileNameW;
+FolderChooserFunction showFolderChooser = SHBrowseForFolderW;
 
 MainDialogState& mainDialogState() {
     static MainDialogState state;
@@ -75,6 +78,10 @@ void onInitDialog(HWND dialog) {
     // the field as well and must see the keys first, so that Escape closes
     // its list before pathEditProc takes the key.
     state.pathEditOldProc = installPathEdit(GetDlgItem(dialog, IDC_INPUT));
+    // Without a limit of its own a multi-line edit keeps only its default
+    // (32,767 characters on Windows) of a longer paste, which would then be
+    // hashed in place of the text the user meant.
+    SendDlgItemMessageW(dialog, IDC_INPUT, EM_SETLIMITTEXT, 0, 0);
     // Through the ordinary command path, radio handling included.
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOURCE_FILE, 0), 0);
     autoComplete(dialog, AutoCompleteAtStart);
@@ -116,8 +123,34 @@ void onAlgorithmChanged(HWND dialog, const Hash& digest, unsigned commandId) {
 }
 
 void onInputChanged(HWND dialog) {
+    MainDialogState& state = mainDialogState();
+    // The change that inserted the cut text comes before the user has been told.
+    if (state.inputCut && !state.inputCutShown)
+        return;
+    state.inputCut = false;
     EnableWindow(GetDlgItem(dialog, IDC_CALCULATE),
                  GetWindowTextLengthA(GetDlgItem(dialog, IDC_INPUT)) != 0);
+}
+
+// The field has refused part of an edit: told once the edit is over.
+void onInputFull(HWND dialog) {
+    MainDialogState& state = mainDialogState();
+    EnableWindow(GetDlgItem(dialog, IDC_CALCULATE), FALSE);
+    if (state.inputCut && !state.inputCutShown)
+        return; // already told to come
+    state.inputCut = true;
+    state.inputCutShown = false;
+    PostMessageW(dialog, WM_INPUT_CUT, 0, 0);
+}
+
+void onInputCut() {
+    mainDialogState().inputCutShown = true;
+    showErrorBox(loadString(IDS_INPUT_CUT), loadString(IDS_WARNING));
+}
+
+void onCalculate(HWND dialog) {
+    if (!mainDialogState().inputCut)
+        calculate(dialog);
 }
 
 void onSourceRadio(HWND dialog, int id) {
@@ -126,45 +159,68 @@ void onSourceRadio(HWND dialog, int id) {
     selectSource(dialog, id);
 }
 
-// Both choosers leave path untouched unless they return a whole path.
-bool chooseFolder(HWND dialog, char (&path)[MAX_PATH]) {
-    char displayName[MAX_PATH] = "";
-    BROWSEINFOA browse{};
+// Holds any path that the choosers return: the longest that Windows knows.
+constexpr DWORD PathCapacity = 32768;
+
+// Both choosers leave path untouched unless they return one.
+bool chooseFolder(HWND dialog, std::wstring& path) {
+    wchar_t displayName[MAX_PATH] = L"";
+    BROWSEINFOW browse{};
     browse.hwndOwner = dialog;
     browse.pszDisplayName = displayName;
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&browse);
+    PIDLIST_ABSOLUTE chosen = nullptr;
+    {
+        const KeptCurrentDirectory kept;
+        chosen = showFolderChooser(&browse);
+    }
     if (chosen == nullptr)
         return false;
-    char folder[MAX_PATH] = "";
-    const bool found = SHGetPathFromIDListA(chosen, folder) != FALSE && endsInside(folder);
+    std::wstring folder(PathCapacity, L'\0');
+    const bool found = SHGetPathFromIDListEx(chosen, folder.data(), PathCapacity, GPFIDL_DEFAULT);
     CoTaskMemFree(chosen);
-    if (found)
-        lstrcpynA(path, folder, MAX_PATH);
-    return found;
+    folder.resize(folder.find(L'\0'));
+    if (!found || folder.empty())
+        return false;
+    path = folder;
+    return true;
 }
 
-bool chooseFile(HWND dialog, char (&path)[MAX_PATH]) {
-    const std::string description = loadString(IDS_ALL_FILES);
-    std::string filter = description + '\0' + "*.*" + '\0'; // the closing NUL is the string's
-    OPENFILENAMEA open{};
-    open.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+bool chooseFile(HWND dialog, std::wstring& path) {
+    const std::wstring description = widen(loadString(IDS_ALL_FILES));
+    // The closing NUL is the string's.
+    const std::wstring filter = description + L'\0' + L"*.*" + L'\0';
+    std::wstring file(PathCapacity, L'\0');
+    OPENFILENAMEW open{};
+    open.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     open.hwndOwner = dialog;
     open.lpstrFilter = filter.c_str();
-    open.lpstrFile = path;
-    open.nMaxFile = MAX_PATH;
-    // Fails also when the chosen name does not fit: then no cut path is used.
-    return GetOpenFileNameA(&open) != FALSE && endsInside(path);
+    open.lpstrFile = file.data();
+    open.nMaxFile = PathCapacity;
+    // Windows documents that the open-file dialog ignores OFN_NOCHANGEDIR.
+    open.Flags = OFN_NOCHANGEDIR;
+    bool chosen = false;
+    {
+        const KeptCurrentDirectory kept;
+        chosen = showOpenDialog(&open) != FALSE;
+    }
+    if (!chosen)
+        return false;
+    file.resize(file.find(L'\0'));
+    if (file.empty())
+        return false;
+    path = file;
+    return true;
 }
 
 void onBrowse(HWND dialog) {
-    char path[MAX_PATH] = "";
+    std::wstring path;
     const bool chosen = mainDialogState().request.kind == SourceDirectory
                             ? chooseFolder(dialog, path)
                             : chooseFile(dialog, path);
     if (!chosen)
         return;
-    SetDlgItemTextA(dialog, IDC_INPUT, path);
+    setInputText(dialog, path);
     EnableWindow(GetDlgItem(dialog, IDC_CALCULATE), TRUE);
 }
 
@@ -175,9 +231,11 @@ void onCommand(HWND dialog, unsigned id, unsigned code) {
     case IDC_INPUT:
         if (code == EN_CHANGE)
             onInputChanged(dialog);
+        else if (code == EN_MAXTEXT)
+            onInputFull(dialog);
         break;
     case IDC_BROWSE: onBrowse(dialog); break;
-    case IDC_CALCULATE: calculate(dialog); break;
+    case IDC_CALCULATE: onCalculate(dialog); break;
     case IDC_COMPARE_FIELD:
         if (code == EN_CHANGE)
             updateCompareButton(dialog);
@@ -213,9 +271,16 @@ void onClose(HWND dialog) {
     DestroyWindow(dialog);
 }
 
+// How long the end of the session waits for a job's worker. Windows tells the
+// user that a program prevents the shutdown once it has taken about 5 s.
+constexpr DWORD SessionEndWait = 2000;
+
 // The system may end the process once this returns: close as the user would.
+// A worker that does not stop in time (its error box may wait for a user who
+// is logging off) is left to the system's end of the process; nothing of a
+// job needs saving.
 void onEndSession(HWND dialog, bool ending) {
-    if (ending)
+    if (ending && endRunningJob(SessionEndWait))
         onClose(dialog);
 }
 
@@ -235,6 +300,11 @@ bool selectAlgorithm(HWND dialog, unsigned commandId) {
                      static_cast<LPARAM>(commandId));
     }
     return true;
+}
+
+void setInputText(HWND dialog, const std::wstring& text) {
+    SetDlgItemTextW(dialog, IDC_INPUT, text.c_str());
+    mainDialogState().inputCut = false;
 }
 
 bool selectSource(HWND dialog, SourceKind kind) {
@@ -258,6 +328,7 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_INITMENUPOPUP: onInitMenuPopup(dialog, reinterpret_cast<HMENU>(wParam), lParam); break;
     case WM_DROPFILES: onDropFiles(dialog, reinterpret_cast<HDROP>(wParam)); break;
+    case WM_INPUT_CUT: onInputCut(); break;
     case WM_CLOSE: onClose(dialog); break;
     case WM_ENDSESSION: onEndSession(dialog, wParam != FALSE); break;
     case WM_DESTROY: PostQuitMessage(0); break;

@@ -13,11 +13,28 @@ constexpr unsigned TemporaryAttempts = 100;
 // creates in the target's folder.
 std::wstring temporaryName(DWORD seed, unsigned attempt);
 
-// Makes path (in the ANSI code page, of any length) hold exactly text,
-// through a new file in the same folder that then replaces it: a failure
-// leaves any file of that name as it was. The seed picks the temporary
-// names, so that saves at different times rarely meet one another's.
-// ERROR_SUCCESS, or the code of the failure.
+// Writes text as the whole content of an open file and flushes it to disk;
+// ERROR_SUCCESS or the failure's code. Replaceable by tests, which cannot
+// fill a disk.
+using ResultWriteFunction = DWORD (*)(HANDLE file, const std::string& text);
+extern ResultWriteFunction writeResult;
+
+// ReplaceFileW, replaceable by tests: Wine's carries none of the replaced
+// file's attributes over, which Windows' does.
+using ReplaceFileFunction = BOOL(WINAPI*)(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup,
+                                          DWORD flags, LPVOID exclude, LPVOID reserved);
+extern ReplaceFileFunction replaceExistingFile;
+
+// Makes path (in the ANSI code page, of any length) hold exactly text. The
+// text goes first into a new file in the same folder, which becomes a new
+// file of that name, or replaces an existing one with ReplaceFileW, which
+// keeps the replaced file's attributes, security, streams and identity. A
+// file with more than one name (hard links) is written in place instead,
+// once the new file has shown that the bytes can be written, so that every
+// name keeps seeing one file. A failure before the replacement leaves any
+// file of that name as it was, and no new file behind. The seed picks the
+// temporary names, so that saves at different times rarely meet one
+// another's. ERROR_SUCCESS, or the code of the failure.
 DWORD replaceFile(const std::string& path, const std::string& text, DWORD seed = GetTickCount());
 
 } // namespace kelvane

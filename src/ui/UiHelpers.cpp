@@ -1,5 +1,6 @@
 #include "UiHelpers.h"
 
+#include "ExtendedPath.h"
 #include "SystemError.h"
 #include "resource.h"
 
@@ -8,6 +9,7 @@
 namespace kelvane {
 
 MessageBoxFunction errorBox = MessageBoxA;
+OpenClipboardFunction openClipboardCall = OpenClipboard;
 
 namespace {
 
@@ -44,8 +46,12 @@ void showErrorBox(const std::string& text, const std::string& caption) {
     errorBox(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | onTop);
 }
 
+std::string systemErrorText(DWORD error) {
+    return ansiText(platform::systemErrorText(static_cast<int>(error)));
+}
+
 void showSystemError(DWORD error, const std::string& caption) {
-    showErrorBox(platform::systemErrorText(static_cast<int>(error)), caption);
+    showErrorBox(systemErrorText(error), caption);
 }
 
 std::string windowText(HWND window) {
@@ -67,6 +73,29 @@ std::string windowClassName(HWND window) {
 
 bool endsInside(const char (&path)[MAX_PATH]) {
     return std::memchr(path, '\0', MAX_PATH) != nullptr;
+}
+
+bool openClipboardPatiently(HWND owner) {
+    for (int attempt = 1;; ++attempt) {
+        if (openClipboardCall(owner))
+            return true;
+        if (attempt == ClipboardAttempts)
+            return false;
+        Sleep(ClipboardRetryMilliseconds);
+    }
+}
+
+KeptCurrentDirectory::KeptCurrentDirectory() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0)
+        return;
+    directory.assign(length, L'\0');
+    directory.resize(GetCurrentDirectoryW(length, directory.data()) == length - 1 ? length - 1 : 0);
+}
+
+KeptCurrentDirectory::~KeptCurrentDirectory() {
+    if (!directory.empty())
+        SetCurrentDirectoryW(directory.c_str());
 }
 
 void pressIfEnabled(HWND dialog, int id) {

@@ -18,6 +18,10 @@ extern MessageBoxFunction errorBox;
 // dialog is topmost, so is the box (MB_TOPMOST).
 void showErrorBox(const std::string& text, const std::string& caption);
 
+// The system's message text for a GetLastError code, without its line
+// break, in the ANSI code page of the boxes.
+std::string systemErrorText(DWORD error);
+
 // The system's message text for `error` in an error box.
 void showSystemError(DWORD error, const std::string& caption);
 
@@ -29,6 +33,35 @@ std::string windowClassName(HWND window);
 // Whether a path that a chooser returned ends within its buffer. Wine cuts a
 // name that does not fit, without a terminator, where Windows fails the call.
 bool endsInside(const char (&path)[MAX_PATH]);
+
+// OpenClipboard, replaceable by tests: another program that holds the
+// clipboard open cannot be timed from a test.
+using OpenClipboardFunction = BOOL(WINAPI*)(HWND owner);
+extern OpenClipboardFunction openClipboardCall;
+
+// How often, and how far apart, a busy clipboard is tried before it counts
+// as holding nothing: about a tenth of a second in all.
+constexpr int ClipboardAttempts = 5;
+constexpr DWORD ClipboardRetryMilliseconds = 25;
+
+// Opens the clipboard for owner, trying again while another program holds
+// it open (it may be writing to it just now); false when it stays busy.
+bool openClipboardPatiently(HWND owner);
+
+// Keeps the process's current directory from construction to destruction,
+// across a chooser that may leave the folder it showed as the current one:
+// in use while the program runs, it could not be removed or ejected, and a
+// typed relative path would resolve against it.
+class KeptCurrentDirectory {
+public:
+    KeptCurrentDirectory();
+    ~KeptCurrentDirectory();
+    KeptCurrentDirectory(const KeptCurrentDirectory&) = delete;
+    KeptCurrentDirectory& operator=(const KeptCurrentDirectory&) = delete;
+
+private:
+    std::wstring directory; // empty when it could not be read
+};
 
 // Sends the dialog the command of its button `id`, as a click does, provided
 // that the dialog and the button take input.

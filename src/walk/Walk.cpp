@@ -28,6 +28,7 @@ Step stepFor(EntryKind kind, bool recursive, bool leadsBack) {
     case EntryKind::LinkToDirectory:
         // Following a link back up the way would walk the same tree for ever.
         return recursive && !leadsBack ? Step::Descend : Step::Skip;
+    case EntryKind::HiddenSystemLink: return Step::Skip;
     case EntryKind::DanglingLink:
     case EntryKind::Special: return Step::Fail;
     }

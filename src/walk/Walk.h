@@ -19,6 +19,10 @@ enum class EntryKind {
     LinkToDirectory,
     DanglingLink,
     Special, // FIFO, socket, device: reading it could block
+    // A link to a directory with the hidden and system attributes, as the
+    // junctions that Windows keeps in profiles for older programs ("My Music"),
+    // whose listing it denies: never followed, like a link back up the way.
+    HiddenSystemLink,
 };
 
 struct Entry {
@@ -103,33 +107,5 @@ using FailureHandler = std::function<bool(const Outcome& failure)>;
 // is read as the file. Without onFailure, the first failure ends the walk.
 Outcome walkDirectory(Listing& listing, const std::string& root, bool recursive,
                       const FileVisitor& visitor, const FailureHandler& onFailure = nullptr);
-
-// Reads an opened file for the digest: over its size at opening (untilEnd
-// false), or to its end (a pipe or standard input). File offers
-// int read(char*, std::size_t, std::size_t& got), returning 0 or the system's
-// error code, got 0 at the end. Sink takes (const char*, std::size_t) and
-// returns false to stop.
-template <class File, class Sink>
-Outcome readFile(File& file, const std::string& path, std::uint64_t size, bool untilEnd,
-                 char* buffer, std::size_t capacity, Sink&& sink) {
-    std::uint64_t done = 0;
-    while (untilEnd || done < size) {
-        std::size_t want = capacity;
-        if (!untilEnd && size - done < want)
-            want = static_cast<std::size_t>(size - done);
-        std::size_t got = 0;
-        if (const int error = file.read(buffer, want, got))
-            return {Failure::CannotRead, path, error};
-        if (got == 0) {
-            if (untilEnd)
-                break;
-            return {Failure::EndedEarly, path, 0};
-        }
-        done += got;
-        if (!sink(buffer, got))
-            return {Failure::Stopped, path, 0};
-    }
-    return {};
-}
 
 } // namespace kelvane::walk

@@ -1,9 +1,14 @@
 #include "Progress.h"
 
+#include "Options.h"
+#include "RecordingStreams.h"
+
 #include <gtest/gtest.h>
 
 namespace kelvane::cli {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(ProgressLine, Text) {
     const struct {
@@ -23,6 +28,123 @@ TEST(ProgressLine, Text) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProgressLine::text(c.bytes, c.files, c.total, c.seconds), c.expected);
+}
+
+// Time that moves only when the test moves it. advance returns once the
+// progress line has done what fell due and waits again, so that the test
+// judges what the line did, never how long anything took.
+class ManualClock : public ProgressClock {
+public:
+    TimePoint now() override { return current; }
+
+    bool waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                   TimePoint deadline, const std::function<bool()>& stop) override {
+        {
+            const std::lock_guard<std::mutex> guard(registration);
+            lineMutex = lock.mutex();
+            lineWake = &wake;
+        }
+        registered.notify_all();
+        ++waits;
+        due = deadline;
+        waiting = true;
+        idle.notify_all();
+        wake.wait(lock, [&] { return stop() || current >= deadline; });
+        waiting = false;
+        return stop();
+    }
+
+    void advance(std::chrono::milliseconds by) {
+        std::unique_lock<std::mutex> lock(lineLock());
+        current += by;
+        lineWake->notify_all();
+        idle.wait(lock, [&] { return waiting && due > current; });
+    }
+
+    int waits = 0;
+
+private:
+    std::mutex& lineLock() {
+        std::unique_lock<std::mutex> guard(registration);
+        registered.wait(guard, [&] { return lineMutex != nullptr; });
+        return *lineMutex;
+    }
+
+    TimePoint current{};
+    TimePoint due{};
+    bool waiting = false;
+    std::mutex registration;
+    std::condition_variable registered;
+    std::mutex* lineMutex = nullptr;
+    std::condition_variable* lineWake = nullptr;
+    std::condition_variable idle;
+};
+
+class ProgressShown : public testing::Test {
+protected:
+    ProgressShown() { counters.files = 1; }
+
+    RecordingStreams streams{false, true, 0, 0};
+    Console console{streams};
+    ManualClock clock;
+    Counters counters;
+};
+
+TEST_F(ProgressShown, FirstAfterASecond) {
+    const ProgressLine line(true, counters, 0, console, clock);
+    counters.bytes = 1024;
+    clock.advance(999ms);
+    EXPECT_EQ(streams.error, "");
+    clock.advance(1ms);
+    EXPECT_EQ(streams.error, "\r1.0 KiB, 1 file, 1.0 KiB/s");
+}
+
+TEST_F(ProgressShown, RedrawnFourTimesASecondWithTheWorkDone) {
+    const ProgressLine line(true, counters, 10240, console, clock);
+    clock.advance(1000ms);
+    const std::string first = streams.error;
+    counters.bytes = 2560;
+    clock.advance(249ms);
+    EXPECT_EQ(streams.error, first);
+    clock.advance(1ms);
+    EXPECT_EQ(streams.screen.text().back(), "2.5 KiB, 1 file, 2.0 KiB/s, 4 s left");
+    // A late wake draws once, then keeps the cadence from there.
+    const int waits = clock.waits;
+    clock.advance(1000ms);
+    EXPECT_EQ(clock.waits, waits + 1);
+    EXPECT_EQ(streams.screen.text().back(), "2.5 KiB, 1 file, 1.1 KiB/s, 7 s left");
+}
+
+TEST_F(ProgressShown, RemovedAtTheEnd) {
+    {
+        const ProgressLine line(true, counters, 0, console, clock);
+        clock.advance(1000ms);
+        EXPECT_EQ(streams.screen.text(), std::vector<std::string>({"0 B, 1 file, 0 B/s"}));
+    }
+    EXPECT_EQ(streams.screen.text(), std::vector<std::string>({""}));
+}
+
+TEST_F(ProgressShown, NeverWhenTheWorkEndsWithinASecond) {
+    {
+        const ProgressLine line(true, counters, 0, console, clock);
+        clock.advance(999ms);
+    }
+    EXPECT_EQ(streams.error, "");
+}
+
+TEST_F(ProgressShown, NeverWhenNotEnabled) {
+    { const ProgressLine line(false, counters, 0, console, clock); }
+    EXPECT_EQ(clock.waits, 0);
+    EXPECT_EQ(streams.error, "");
+}
+
+TEST(ProgressOption, OnUnlessTurnedOff) {
+    Options shown;
+    ASSERT_EQ(parseOptions({"kelvane-sum", "file"}, shown), -1);
+    EXPECT_TRUE(shown.progress);
+    Options off;
+    ASSERT_EQ(parseOptions({"kelvane-sum", "--no-progress", "file"}, off), -1);
+    EXPECT_FALSE(off.progress);
 }
 
 } // namespace

@@ -6,14 +6,12 @@ files that coreutils and rhash write, names that need care, each failure.
 """
 import hashlib
 import os
-import pty
 import shutil
 import stat
 import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 import zlib
 
@@ -312,9 +310,9 @@ class Check(Tree):
             (["--ignore-missing", "missing.txt"], 1, "", ["missing.txt: no file was verified"]),
             (["bad-only.txt"], 1, "a b: FAILED\n", ["1 computed checksum did NOT match"]),
             (["malformed.txt"], 0, "a b: OK\n", ["1 line is improperly formatted"]),
-            (["--strict", "malformed.txt"], 2, "a b: OK\n", []),
+            (["--strict", "malformed.txt"], 1, "a b: OK\n", []),
             (["not-there.txt"], 2, "", ["not-there.txt"]),
-            (["a b"], 2, "", ["no properly formatted checksum lines found"]),
+            (["a b"], 1, "", ["no properly formatted checksum lines found"]),
             (["malformed.txt", "bad-only.txt"], 1, "a b: OK\na b: FAILED\n", []),
         ]
         for arguments, code, out, messages in cases:
@@ -329,45 +327,6 @@ class Check(Tree):
         sums = tool("md5sum", "a b", cwd=self.root).encode()
         self.assertEqual(run("-c", stdin=sums, cwd=self.root)[:2], (0, "a b: OK\n"))
         self.assertEqual(run("-c", "-", stdin=sums, cwd=self.root)[:2], (0, "a b: OK\n"))
-
-
-@unittest.skipIf(WINDOWS, "a terminal is made here with a POSIX pseudo-terminal")
-class Progress(unittest.TestCase):
-    def run_on_terminal(self, *arguments):
-        """Standard error on a terminal, standard input fed for 1.5 s."""
-        controller, terminal = pty.openpty()
-        process = subprocess.Popen([PROGRAM] + list(arguments), stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=terminal)
-        os.close(terminal)
-        for _ in range(15):
-            process.stdin.write(b"x" * 1000)
-            process.stdin.flush()
-            time.sleep(0.1)
-        process.stdin.close()
-        out = process.stdout.read()
-        process.wait()
-        shown = b""
-        try:
-            while True:
-                chunk = os.read(controller, 4096)
-                if not chunk:
-                    break
-                shown += chunk
-        except OSError:
-            pass
-        os.close(controller)
-        return out.decode(), shown.decode()
-
-    def test_shown_on_a_terminal_and_removed(self):
-        out, shown = self.run_on_terminal("-")
-        self.assertEqual(out, digest_of("sha256", b"x" * 15000) + "  -\n")
-        self.assertIn("files, ", shown)
-        self.assertIn("B/s", shown)
-        self.assertTrue(shown.rstrip(" ").endswith("\r"), repr(shown[-20:]))
-
-    def test_turned_off(self):
-        out, shown = self.run_on_terminal("--no-progress", "-")
-        self.assertEqual(shown, "")
 
 
 DOCUMENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",

@@ -19,6 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
 import kelvane_sum_test as common  # noqa: E402
+import output_test  # noqa: E402
 from folder_oracle import feed_order  # noqa: E402
 from kelvane_sum_test import ALGORITHMS, TAGS, WINDOWS, digest_of, read, run, write  # noqa: E402
 
@@ -121,6 +122,10 @@ class SeededTrees(Tree):
                 expected = expected_lines(entries)
                 self.assertEqual(self.listing("-r", start), expected)
                 self.assertEqual(self.listing("-r", "-j", "1", start + "/"), expected)
+                # -z: each line ends with NUL, names as they are.
+                self.assertEqual(self.listing("-r", "-z", start),
+                                 "".join("%s  %s\0" % (digest_of("sha256", data), name)
+                                         for name, data in entries))
 
     def test_the_listing_checks_and_names_what_changed(self):
         files = seeded_tree(os.path.join(self.root, "t"), 100)
@@ -237,18 +242,21 @@ class Operands(Tree):
         self.assertIn("t/sub/m: Permission denied", err)
 
 
-@unittest.skipIf(WINDOWS, "a terminal is made here with a POSIX pseudo-terminal")
+@unittest.skipIf(WINDOWS, "a POSIX pseudo-terminal is no Windows console")
+@unittest.skipUnless(hasattr(os, "openpty"), "a terminal is made with a POSIX pseudo-terminal")
 class Progress(Tree):
-    def test_shown_on_a_terminal_while_listing_and_removed(self):
+    def test_shown_on_a_terminal_while_listing_and_the_lines_above_it(self):
+        write(self.root, "t/b", b"b")
         write(self.root, "t/a", b"a")
-        os.chdir(self.root)
-        self.addCleanup(os.chdir, os.path.dirname(os.path.abspath(__file__)))
-        # Standard input, fed for 1.5 s, is listed after the tree.
-        out, shown = common.Progress.run_on_terminal(self, "-r", "t", "-")
-        self.assertEqual(out, expected_lines([("t/a", b"a"), ("-", b"x" * 15000)]))
-        self.assertIn(" file, ", shown)
-        self.assertIn("B/s", shown)
-        self.assertTrue(shown.rstrip(" ").endswith("\r"), repr(shown[-20:]))
+        # Standard input, listed after the tree, holds the listing open.
+        terminal = output_test.TerminalRun([common.PROGRAM, "-r", "t", "-"], self.root, True)
+        terminal.process.stdin.write(b"x" * 1000)
+        terminal.process.stdin.flush()
+        appeared = terminal.wait_for(" B/s")
+        code, shown = terminal.finish(b"y" * 1000)
+        self.assertTrue(appeared, "no progress line: %r" % shown)
+        lines = expected_lines([("t/b", b"b"), ("t/a", b"a"), ("-", b"x" * 1000 + b"y" * 1000)])
+        self.assertEqual((code, output_test.screen(shown)), (0, lines.splitlines() + [""]))
 
 
 def main():

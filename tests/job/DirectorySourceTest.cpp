@@ -350,5 +350,82 @@ TEST(DirectoryFailure, ItalianEntriesThatStopTheWalk) {
     expectEntriesThatStopTheWalk("Si può calcolare l'hash solo di file su disco", "Attenzione");
 }
 
+// A profile's "My Music", a junction that is hidden and system and whose
+// listing Windows denies, is left out of the walk with its sub-directories.
+TEST(DirectoryListing, HiddenSystemLinksContributeNothing) {
+    TempDirectory temp;
+    temp.make("tree\\z.txt", contentOf("z.txt"));
+    temp.make("tree\\a.txt", contentOf("a.txt"));
+    ListingWithEntry listing({"My Music", walk::EntryKind::HiddenSystemLink, 0});
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree", true));
+    ASSERT_NE(outcome.recorded(), nullptr);
+    EXPECT_EQ(outcome.recorded()->fed, fedInOrder({"z.txt", "a.txt"}));
+    EXPECT_TRUE(boxes.caught().empty());
+}
+
+// The system's listing, counting the directories listed; the user cancels
+// while the first one is listed.
+class CancelledWhileListed : public platform::SystemListing {
+public:
+    CancelledWhileListed() : previous(directoryListing) { directoryListing = this; }
+    ~CancelledWhileListed() override { directoryListing = previous; }
+    CancelledWhileListed(const CancelledWhileListed&) = delete;
+    CancelledWhileListed& operator=(const CancelledWhileListed&) = delete;
+
+    int list(const std::string& directory, std::vector<walk::Entry>& entries) override {
+        ++listed;
+        if (progressDialog) {
+            // Sent: the cancel has been taken when this returns.
+            SendMessageA(progressDialog, WM_COMMAND, IDCANCEL,
+                         reinterpret_cast<LPARAM>(GetDlgItem(progressDialog, IDCANCEL)));
+            progressDialog = nullptr;
+        }
+        return SystemListing::list(directory, entries);
+    }
+
+    HWND progressDialog = nullptr;
+    int listed = 0;
+
+private:
+    walk::Listing* previous;
+};
+
+// A long listing (a whole drive, a share) must not run on to its end.
+TEST(DirectoryCancel, ACancelWhileListingStopsTheWalkAtOnce) {
+    TempDirectory temp;
+    temp.make("tree\\z.txt", "z");
+    for (int i = 0; i < 20; ++i)
+        temp.make("tree\\d" + std::to_string(10 + i) + "\\e", "e");
+    CancelledWhileListed listing;
+    ProgressWatcher watcher([&](HWND dialog, int) {
+        if (watcher.positions.empty())
+            listing.progressDialog = dialog;
+    });
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree", true));
+    EXPECT_EQ(outcome.hash, nullptr);
+    EXPECT_EQ(outcome.processedBytes, 0u);
+    EXPECT_EQ(listing.listed, 1) << "directories were listed after the cancel";
+    EXPECT_TRUE(boxes.caught().empty()) << "a cancelled job reports nothing";
+}
+
+// No chunk is fed after the first file: only the test at every file sees the cancel.
+TEST(DirectoryCancel, ACancelAmongEmptyFilesStopsTheJob) {
+    TempDirectory temp;
+    temp.make("tree\\z.txt", "z");
+    for (int i = 0; i < 300; ++i)
+        temp.make("tree\\e" + std::to_string(i), "");
+    ProgressWatcher watcher([](HWND dialog, int position) {
+        if (position == 100)
+            clickCancel(dialog);
+    });
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree"));
+    EXPECT_EQ(outcome.hash, nullptr);
+    EXPECT_EQ(outcome.processedBytes, 1u);
+    EXPECT_TRUE(boxes.caught().empty());
+}
+
 } // namespace
 } // namespace kelvane::test

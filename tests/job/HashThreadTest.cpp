@@ -285,7 +285,7 @@ TEST(HashJobFailure, FileThatAnotherProcessHoldsWithoutReadSharing) {
     expectOneErrorBox(boxes, systemMessage(ERROR_SHARING_VIOLATION));
 }
 
-TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
+void expectShrinkingFileFails() {
     // While the first block is fed, the file may be read that far ahead.
     TempDirectory temp;
     const std::string path =
@@ -307,6 +307,15 @@ TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
     EXPECT_EQ(outcome.hash, nullptr);
     EXPECT_EQ(outcome.processedBytes, feed::HeadBytesAhead);
     expectOneErrorBox(boxes, "The file could not be read to its end");
+}
+
+TEST(HashJobFailure, FileThatShrinksWhileItIsRead) {
+    expectShrinkingFileFails();
+}
+
+TEST(HashJobFailure, FileThatShrinksWhileItIsReadOnOneProcessor) {
+    OneProcessor oneProcessor;
+    expectShrinkingFileFails();
 }
 
 // A factory whose digest objects cannot be made, as when memory is exhausted.
@@ -388,10 +397,12 @@ TEST(HashJobFailure, WorkerThatCannotBeCreated) {
 }
 
 // While it exists, every read from beyond a file's first block fails with
-// a data error, as a damaged disk makes it fail.
+// error: a data error as a damaged disk gives it, or the end of the file as
+// a file cut short gives it.
 class DamagedAfterFirstBlock {
 public:
-    DamagedAfterFirstBlock() : previous(platform::readFileCall) {
+    explicit DamagedAfterFirstBlock(DWORD error) : previous(platform::readFileCall) {
+        failure = error;
         platform::readFileCall = &DamagedAfterFirstBlock::read;
     }
     ~DamagedAfterFirstBlock() { platform::readFileCall = previous; }
@@ -405,27 +416,38 @@ private:
         SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT);
         if (position.QuadPart >= static_cast<LONGLONG>(feed::BlockSize)) {
             *got = 0;
-            SetLastError(ERROR_CRC);
+            SetLastError(failure);
             return FALSE;
         }
         return ReadFile(file, buffer, length, got, overlapped);
     }
+    static DWORD failure;
     platform::ReadFileFunction previous;
 };
 
-// The first block is fed; the failed read of the next ends the job with the system's reason.
+DWORD DamagedAfterFirstBlock::failure = ERROR_SUCCESS;
+
+// The first block is fed; the failed read of the next ends the job with its
+// reason, and a file that ends before its size is never taken as complete.
 TEST(HashJobFailure, ReadErrorBeforeTheEnd) {
     TempDirectory temp;
     const std::string path = temp.make("damaged.bin", patternBytes(3 * feed::BlockSize));
-    for (const bool oneOnly : {false, true}) {
-        SCOPED_TRACE(oneOnly ? "one processor" : "every processor");
-        std::unique_ptr<OneProcessor> oneProcessor(oneOnly ? new OneProcessor : nullptr);
-        DamagedAfterFirstBlock damaged;
-        MessageBoxCatcher boxes;
-        JobOutcome outcome = runJob(makeRequest(SourceFile, path));
-        EXPECT_EQ(outcome.hash, nullptr);
-        EXPECT_EQ(outcome.processedBytes, feed::BlockSize);
-        expectOneErrorBox(boxes, systemMessage(ERROR_CRC));
+    const struct {
+        DWORD error;
+        std::string text;
+    } cases[] = {{ERROR_CRC, systemMessage(ERROR_CRC)},
+                 {ERROR_HANDLE_EOF, "The file could not be read to its end"}};
+    for (const auto& c : cases) {
+        for (const bool oneOnly : {false, true}) {
+            SCOPED_TRACE(c.text + (oneOnly ? ", one processor" : ", every processor"));
+            std::unique_ptr<OneProcessor> oneProcessor(oneOnly ? new OneProcessor : nullptr);
+            DamagedAfterFirstBlock damaged(c.error);
+            MessageBoxCatcher boxes;
+            JobOutcome outcome = runJob(makeRequest(SourceFile, path));
+            EXPECT_EQ(outcome.hash, nullptr);
+            EXPECT_EQ(outcome.processedBytes, feed::BlockSize);
+            expectOneErrorBox(boxes, c.text);
+        }
     }
 }
 

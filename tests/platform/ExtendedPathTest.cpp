@@ -63,7 +63,7 @@ TEST(ExtendedLengthPath, EveryFormOfPath) {
         {"already extended", "\\\\?\\C:\\dir\\file", L"\\\\?\\C:\\dir\\file"},
         {"a pipe", "\\\\.\\pipe\\name", L"\\\\.\\pipe\\name"},
         {"a device name", "NUL", L"\\\\.\\NUL"},
-        {"UTF-8, the program's code page", "C:\\caf\xC3\xA9", L"\\\\?\\C:\\caf\u00E9"},
+        {"UTF-8 in any code page", "C:\\caf\xC3\xA9", L"\\\\?\\C:\\caf\u00E9"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(extendedLengthPath(c.path), c.extended) << c.what;
@@ -125,17 +125,35 @@ TEST(ExtendedLengthPath, NoPathIsNoPath) {
     EXPECT_EQ(extendedLengthPath(""), L"");
 }
 
+// "é" in the ANSI code page that the test runs in.
+std::string eAcuteInAnsi() {
+    return GetACP() == CP_UTF8 ? "\xC3\xA9" : "\xE9";
+}
+
 TEST(Widen, TextOfTheAnsiCodePage) {
+    if (GetACP() != CP_UTF8 && GetACP() != 1252)
+        GTEST_SKIP() << "the cases are written for code pages 65001 and 1252, not " << GetACP();
     EXPECT_EQ(widen(""), L"");
     EXPECT_EQ(widen("C:\\data\\abc.MD5"), L"C:\\data\\abc.MD5");
     EXPECT_EQ(widen(std::string(40000, 'a')), std::wstring(40000, L'a'));
-    if (GetACP() != CP_UTF8)
-        GTEST_SKIP() << "the UTF-8 cases need the UTF-8 code page, not " << GetACP();
-    EXPECT_EQ(widen("caf\xC3\xA9.MD5"), L"caf\x00E9.MD5");
-    EXPECT_EQ(widen("caf\xE9.MD5"), L"") << "a byte that UTF-8 does not define";
+    EXPECT_EQ(widen("caf" + eAcuteInAnsi() + ".MD5"), L"caf\x00E9.MD5");
+    if (GetACP() == CP_UTF8) {
+        EXPECT_EQ(widen("caf\xE9.MD5"), L"") << "a byte that UTF-8 does not define";
+    }
+}
+
+// The system's messages and the walk's names reach the dialog's boxes so.
+TEST(AnsiText, IsUtf8InTheAnsiCodePage) {
+    if (GetACP() != CP_UTF8 && GetACP() != 1252)
+        GTEST_SKIP() << "the cases are written for code pages 65001 and 1252, not " << GetACP();
+    EXPECT_EQ(ansiText(""), "");
+    EXPECT_EQ(ansiText("Access is denied."), "Access is denied.");
+    EXPECT_EQ(ansiText("caf\xC3\xA9"), "caf" + eAcuteInAnsi());
 }
 
 TEST(ShownPath, IsThePathAsUsersWriteIt) {
+    if (GetACP() != CP_UTF8 && GetACP() != 1252)
+        GTEST_SKIP() << "the cases are written for code pages 65001 and 1252, not " << GetACP();
     struct Case {
         std::wstring path;
         std::string shown;
@@ -144,7 +162,7 @@ TEST(ShownPath, IsThePathAsUsersWriteIt) {
         {L"\\\\?\\C:\\dir\\file", "C:\\dir\\file"},
         {L"\\\\?\\UNC\\server\\share\\file", "\\\\server\\share\\file"},
         {L"\\\\.\\NUL", "\\\\.\\NUL"},
-        {L"\\\\?\\C:\\caf\u00E9", "C:\\caf\xC3\xA9"},
+        {L"\\\\?\\C:\\caf\u00E9", "C:\\caf" + eAcuteInAnsi()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shownPath(c.path), c.shown) << c.shown;

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kelvane::platform {
@@ -110,7 +115,50 @@ TEST_F(PosixTree, OpeningAWalkedFifoDoesNotWait) {
     EXPECT_TRUE(plain.isRegular());
     EXPECT_EQ(plain.size(), 5u);
     SystemFile missing;
-    EXPECT_NE(missing.open(root + "/missing", Opening::Walked), 0);
+    EXPECT_TRUE(isNotFound(missing.open(root + "/missing", Opening::Walked)));
+}
+
+// A FIFO that the user names is read as coreutils reads it: opening waits
+// for a writer, however late it comes, and every byte it writes is read.
+TEST_F(PosixTree, ANamedFifoWaitsForItsWriter) {
+    const std::string fifo = root + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::atomic<bool> done{false};
+    int error = -1;
+    std::string bytes;
+    std::thread reader([&] {
+        SystemFile file;
+        error = file.open(fifo, Opening::Named);
+        char buffer[16];
+        std::size_t got = 0;
+        while (error == 0 && (error = file.read(buffer, sizeof buffer, got)) == 0 && got > 0)
+            bytes.append(buffer, got);
+        done = true;
+    });
+    // A writer that does not wait gets in only once the reader has the FIFO
+    // open (or is waiting in open for a writer).
+    int writer = -1;
+    while (!done && (writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+           errno == ENXIO)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (writer >= 0) {
+        EXPECT_EQ(write(writer, "abc", 3), 3);
+        ::close(writer);
+    }
+    reader.join();
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(bytes, "abc");
+}
+
+TEST_F(PosixTree, ADirectoryOpensAsNoFile) {
+    directory("dir");
+    for (const Opening how : {Opening::Named, Opening::Walked}) {
+        SystemFile file;
+        EXPECT_TRUE(isADirectory(file.open(root + "/dir", how)));
+    }
+    SystemFile plain;
+    file("plain", "x");
+    EXPECT_FALSE(isADirectory(plain.open(root + "/plain", Opening::Named)));
 }
 
 } // namespace

@@ -37,23 +37,6 @@ TEST(Algorithms, EachMakesItsOwnDigest) {
     }
 }
 
-TEST(Algorithms, ByLength) {
-    const struct {
-        std::size_t digits;
-        std::vector<std::string> tags;
-    } cases[] = {
-        {8, {"CRC32"}},   {32, {"MD5"}},    {40, {"SHA1", "RMD160"}},
-        {64, {"SHA256"}}, {96, {"SHA384"}}, {128, {"SHA512"}},
-        {56, {}},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> tags;
-        for (const Algorithm* algorithm : algorithmsOfLength(c.digits))
-            tags.push_back(algorithm->tag);
-        EXPECT_EQ(tags, c.tags) << c.digits;
-    }
-}
-
 TEST(Algorithms, Lists) {
     std::vector<const Algorithm*> chosen;
     std::string unknown;

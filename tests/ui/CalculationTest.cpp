@@ -236,6 +236,92 @@ TEST_F(CalculationTest, TextAndPathsBeyondAscii) {
     RemoveDirectoryW(directory.c_str());
 }
 
+// A paste far beyond an edit control's default limit, the way a user pastes
+// a document to hash: "0123456789" 10,000 times, and its MD5 (hashlib).
+class LongPasteTest : public CalculationTest {
+protected:
+    void pasteIntoTheInput(const std::string& pasted) {
+        setClipboardText(pasted);
+        ASSERT_TRUE(waitForClipboard());
+        SendMessageW(item(IDC_INPUT), WM_PASTE, 0, 0);
+    }
+
+    void expectTheWholePasteHashed() {
+        command(IDC_SOURCE_STRING);
+        std::string pasted;
+        for (int i = 0; i < 10000; ++i)
+            pasted += "0123456789";
+        MessageBoxCatcher boxes;
+        pasteIntoTheInput(pasted);
+        pump();
+        EXPECT_EQ(GetWindowTextLengthW(item(IDC_INPUT)), 100000);
+        command(IDC_CALCULATE);
+        EXPECT_TRUE(boxes.caught().empty());
+        EXPECT_EQ(text(IDC_RESULT), "13572e9e296cff52b79c52148313c3a5");
+    }
+
+    // A field that still refuses text (a limit the program did not lift)
+    // tells so, and nothing is calculated until the user changes the text.
+    void expectARefusedPasteTold(const std::string& caption, const std::string& told) {
+        command(IDC_SOURCE_STRING);
+        SendMessageW(item(IDC_INPUT), EM_SETLIMITTEXT, 10, 0);
+        {
+            MessageBoxCatcher boxes;
+            pasteIntoTheInput("01234567890123456789");
+            pump();
+            ASSERT_TRUE(boxes.waitFor(1));
+            EXPECT_EQ(boxes.caught()[0].caption, caption);
+            EXPECT_EQ(boxes.caught()[0].text, told);
+            EXPECT_EQ(boxes.caught()[0].owner, nullptr);
+        }
+        EXPECT_EQ(text(IDC_INPUT), "0123456789");
+        EXPECT_FALSE(enabled(IDC_CALCULATE));
+        {
+            MessageBoxCatcher boxes;
+            command(IDC_CALCULATE);
+            EXPECT_TRUE(boxes.caught().empty());
+        }
+        EXPECT_EQ(text(IDC_RESULT), placeholder()) << "the cut text was hashed";
+        type(IDC_INPUT, L"\b");
+        EXPECT_TRUE(enabled(IDC_CALCULATE));
+        command(IDC_CALCULATE);
+        EXPECT_EQ(text(IDC_RESULT),
+                  "22975d8a5ed1b91445f6c55ac121505b"); // MD5 of 012345678 (hashlib)
+    }
+};
+
+// Enter and Ctrl+Enter insert no line break, a paste still does.
+TEST_F(LongPasteTest, APastedLineBreakIsHashed) {
+    command(IDC_SOURCE_STRING);
+    MessageBoxCatcher boxes;
+    pasteIntoTheInput("abc\r\ndef");
+    pump();
+    EXPECT_TRUE(boxes.caught().empty());
+    EXPECT_EQ(text(IDC_INPUT), "abc\r\ndef");
+    command(IDC_CALCULATE);
+    EXPECT_EQ(text(IDC_RESULT),
+              "ef48aeb68d58e89d00b438129a28326b"); // MD5 of abc CR LF def (hashlib)
+}
+
+TEST_F(LongPasteTest, IsHashedWhole) {
+    expectTheWholePasteHashed();
+}
+
+TEST_F(LongPasteTest, ItalianIsHashedWhole) {
+    expectTheWholePasteHashed();
+}
+
+TEST_F(LongPasteTest, ARefusedPasteIsToldAndNotHashed) {
+    expectARefusedPasteTold("Warning", "The input field cannot hold all of this text. Nothing is "
+                                       "calculated until the text is changed.");
+}
+
+TEST_F(LongPasteTest, ItalianARefusedPasteIsToldAndNotHashed) {
+    expectARefusedPasteTold("Attenzione", "Il campo non può contenere tutto questo testo. Non "
+                                          "viene calcolato nulla finché il testo non viene "
+                                          "modificato.");
+}
+
 TEST_F(CalculationTest, CompareIsEnabledForAFullFieldBesideAResult) {
     struct Case {
         bool result;

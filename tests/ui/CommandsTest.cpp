@@ -87,7 +87,7 @@ TEST(ResultFile, AFailureLeavesTheFolderAsItWas) {
     {
         HeldOpen editor(longPath(kept));
         ASSERT_TRUE(editor.open());
-        EXPECT_EQ(replaceFile(kept, Md5OfAbc), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(replaceFile(kept, Md5OfAbc), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
     EXPECT_EQ(fileContent(kept), "precious");
     EXPECT_NE(replaceFile(folder.file("sub"), Md5OfAbc), static_cast<DWORD>(ERROR_SUCCESS));
@@ -207,7 +207,7 @@ TEST(ResultFile, AFailureDeepDownLeavesTheFileAsItWas) {
         HeldOpen editor(folder.extendedFile("kept.MD5"));
         ASSERT_TRUE(editor.open());
         EXPECT_EQ(replaceFile(folder.file("kept.MD5"), Md5OfAbc),
-                  static_cast<DWORD>(ERROR_ACCESS_DENIED));
+                  static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
     EXPECT_EQ(wideFileContent(folder.extendedFile("kept.MD5")), "precious");
     EXPECT_EQ(folder.files(), std::vector<std::wstring>{L"kept.MD5"}) << "no temporary file left";
@@ -233,6 +233,94 @@ TEST(ResultFile, TemporaryNamesInUseAreSkippedAndKept) {
         EXPECT_EQ(fileContent(taken(attempt)), "someone else's") << attempt;
     EXPECT_EQ(leftovers(folder.path()), static_cast<int>(TemporaryAttempts));
     EXPECT_NE(temporaryName(seed, 0), temporaryName(seed + 1, 0));
+}
+
+// The file behind a name: its volume and index, the same for all its names.
+std::pair<DWORD, ULONGLONG> identity(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    return {information.dwVolumeSerialNumber,
+            (ULONGLONG{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+TEST(ResultFile, EveryNameOfTheReplacedFileSeesTheNewText) {
+    TempDirectory folder;
+    const std::string saved = folder.file("a.MD5");
+    const std::string other = folder.file("b.MD5");
+    std::ofstream(saved, std::ios::binary) << std::string(100, 'x');
+    ASSERT_TRUE(CreateHardLinkA(other.c_str(), saved.c_str(), nullptr)) << GetLastError();
+    EXPECT_EQ(replaceFile(saved, Md5OfAbc), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(fileContent(saved), Md5OfAbc);
+    EXPECT_EQ(fileContent(other), Md5OfAbc) << "the other name kept the old text";
+    EXPECT_EQ(identity(saved), identity(other));
+    EXPECT_EQ(leftovers(folder.path()), 0);
+}
+
+constexpr DWORD Marked = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+std::string markedFile(const TempDirectory& folder, const std::string& name) {
+    const std::string path = folder.file(name);
+    std::ofstream(path, std::ios::binary) << "old";
+    EXPECT_TRUE(SetFileAttributesA(path.c_str(), Marked | FILE_ATTRIBUTE_ARCHIVE));
+    return path;
+}
+
+// Whether the system's ReplaceFileW carries the replaced file's attributes
+// over to the file that takes its place, as Windows documents.
+bool replacementKeepsAttributes(const TempDirectory& folder) {
+    const std::string replaced = markedFile(folder, "probe-replaced");
+    const std::string replacement = folder.file("probe-replacement");
+    std::ofstream(replacement, std::ios::binary) << "new";
+    ReplaceFileA(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr);
+    const bool kept = (GetFileAttributesA(replaced.c_str()) & Marked) == Marked;
+    SetFileAttributesA(replaced.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(replaced.c_str());
+    DeleteFileA(replacement.c_str());
+    return kept;
+}
+
+TEST(ResultFile, TheReplacedFileKeepsItsAttributes) {
+    TempDirectory folder;
+    if (!replacementKeepsAttributes(folder))
+        GTEST_SKIP() << "Wine's ReplaceFileW keeps none of the replaced file's attributes "
+                        "(ResultFile.AnExistingFileIsReplacedThroughReplaceFile shows the call)";
+    const std::string saved = markedFile(folder, "a.MD5");
+    EXPECT_EQ(replaceFile(saved, Md5OfAbc), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(fileContent(saved), Md5OfAbc);
+    EXPECT_EQ(GetFileAttributesA(saved.c_str()) & Marked, Marked);
+    SetFileAttributesA(saved.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> replacements;
+
+BOOL WINAPI recordReplacement(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                              LPVOID exclude, LPVOID reserved) {
+    replacements.emplace_back(replaced, replacement);
+    return ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+// Only ReplaceFileW keeps what Windows keeps of a replaced file (attributes,
+// security, streams, identity); a new file needs none of it.
+TEST(ResultFile, AnExistingFileIsReplacedThroughReplaceFile) {
+    TempDirectory folder;
+    const std::string existing = folder.file("existing.MD5");
+    std::ofstream(existing, std::ios::binary) << "old";
+    const ReplaceFileFunction platform = replaceExistingFile;
+    replaceExistingFile = recordReplacement;
+    replacements.clear();
+    EXPECT_EQ(replaceFile(existing, Md5OfAbc), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(replaceFile(folder.file("new.MD5"), Md5OfAbc), static_cast<DWORD>(ERROR_SUCCESS));
+    replaceExistingFile = platform;
+    ASSERT_EQ(replacements.size(), 1u);
+    EXPECT_EQ(replacements[0].first, longPath(existing));
+    const std::wstring temporary = replacements[0].second;
+    EXPECT_EQ(temporary.substr(0, temporary.rfind(L'\\')), longPath(folder.path()));
+    EXPECT_EQ(fileContent(existing), Md5OfAbc);
+    EXPECT_EQ(fileContent(folder.file("new.MD5")), Md5OfAbc);
+    EXPECT_EQ(leftovers(folder.path()), 0);
 }
 
 HMENU popup(HWND dialog, int position) {
@@ -380,6 +468,21 @@ TEST_F(CommandsTest, SaveWritesTheResultAndAsksBeforeOverwriting) {
     EXPECT_EQ(mainDialogState().defaultSaveName, "abc.MD5");
 }
 
+TEST_F(CommandsTest, SaveLeavesTheCurrentDirectory) {
+    const TempDirectory start;
+    const TempDirectory elsewhere;
+    char before[4 * MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof before, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(start.path().c_str()));
+    calculateString("abc");
+    saveAs(elsewhere.file("abc.MD5"));
+    char after[4 * MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof after, after);
+    SetCurrentDirectoryA(before);
+    EXPECT_EQ(fileContent(elsewhere.file("abc.MD5")), Md5OfAbc);
+    EXPECT_EQ(std::string(after), start.path());
+}
+
 TEST_F(CommandsTest, SaveProposesTheHashedFilesPath) {
     TempDirectory folder;
     const std::string hashed = folder.file("data.txt");
@@ -426,10 +529,64 @@ TEST_F(CommandsTest, AnExistingFileSurvivesAFailedSave) {
         saveAs(path);
         ASSERT_EQ(boxes.caught().size(), 2u) << "the overwrite question, then the failure";
         EXPECT_EQ(boxes.caught()[1].caption, "Warning");
-        EXPECT_EQ(boxes.caught()[1].text, systemMessage(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(boxes.caught()[1].text, systemMessage(ERROR_SHARING_VIOLATION));
     }
     EXPECT_EQ(fileContent(path), "precious");
     EXPECT_EQ(leftovers(folder.path()), 0);
+}
+
+DWORD diskFull(HANDLE, const std::string&) {
+    return ERROR_DISK_FULL;
+}
+
+// A disk that fills up while the result is written, played through the
+// write, which a test cannot make fail otherwise: the failure is told and
+// the old file, alone or with another name, keeps its bytes.
+class DiskFullTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        writeResult = diskFull;
+    }
+    void TearDown() override {
+        writeResult = platformWrite;
+        CommandsTest::TearDown();
+    }
+
+    void expectTheOldFilesKept(const std::string& caption) {
+        TempDirectory folder;
+        const std::string alone = folder.file("abc.MD5");
+        const std::string linked = folder.file("linked.MD5");
+        for (const std::string& path : {alone, linked})
+            std::ofstream(path, std::ios::binary) << "precious";
+        ASSERT_TRUE(CreateHardLinkA(folder.file("other.MD5").c_str(), linked.c_str(), nullptr));
+        calculateString("abc");
+        for (const std::string& path : {alone, linked}) {
+            SCOPED_TRACE(path);
+            {
+                MessageBoxCatcher boxes(IDYES);
+                saveAs(path);
+                ASSERT_EQ(boxes.caught().size(), 2u) << "the overwrite question, then the failure";
+                EXPECT_EQ(boxes.caught()[1].caption, caption);
+                EXPECT_EQ(boxes.caught()[1].text, systemMessage(ERROR_DISK_FULL));
+                EXPECT_EQ(boxes.caught()[1].owner, nullptr);
+            }
+            EXPECT_EQ(fileContent(path), "precious");
+            EXPECT_EQ(leftovers(folder.path()), 0);
+        }
+        EXPECT_EQ(fileContent(folder.file("other.MD5")), "precious");
+        EXPECT_EQ(text(IDC_RESULT), Md5OfAbc);
+    }
+
+    const ResultWriteFunction platformWrite = writeResult;
+};
+
+TEST_F(DiskFullTest, TheFailureIsToldAndTheOldFileKept) {
+    expectTheOldFilesKept("Warning");
+}
+
+TEST_F(DiskFullTest, ItalianTheFailureIsToldAndTheOldFileKept) {
+    expectTheOldFilesKept("Attenzione");
 }
 
 TEST_F(CommandsTest, SaveWritesNothingUnderANameThatDoesNotFit) {
@@ -638,9 +795,9 @@ protected:
                 EXPECT_EQ(dialogCalls[i].proposed, c.proposals[i]) << i;
                 EXPECT_EQ(dialogCalls[i].owner, dialog);
                 EXPECT_EQ(dialogCalls[i].bufferSize, static_cast<DWORD>(MAX_PATH));
-                EXPECT_EQ(
-                    dialogCalls[i].flags,
-                    static_cast<DWORD>(OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT));
+                EXPECT_EQ(dialogCalls[i].flags,
+                          static_cast<DWORD>(OFN_EXPLORER | OFN_PATHMUSTEXIST |
+                                             OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR));
             }
             EXPECT_EQ(fileContent(target), c.written ? std::optional(Md5OfAbc) : std::nullopt);
             DeleteFileA(target.c_str());

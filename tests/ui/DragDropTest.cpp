@@ -83,6 +83,44 @@ TEST_F(HashDragDropTest, DraggedTextIsJudgedByTheHexCheck) {
     }
 }
 
+// The effects that the source allows at each step decide with the data: the
+// field takes a copy or nothing, never a move (the source would then remove
+// what was dragged) or a link.
+TEST_F(HashDragDropTest, OnlyACopyThatTheSourceAllowsIsOffered) {
+    constexpr DWORD Copy = DROPEFFECT_COPY;
+    constexpr DWORD Move = DROPEFFECT_MOVE;
+    constexpr DWORD Link = DROPEFFECT_LINK;
+    struct Case {
+        DWORD enter, over, drop; // what the source allows at each step
+        DWORD entered, overed, dropped;
+    };
+    const Case cases[] = {
+        {Copy, Copy, Copy, Copy, Copy, Copy},
+        {Copy | Move | Link, Copy | Move, Copy | Move, Copy, Copy, Copy},
+        {Move, Move, Move, 0, 0, 0},
+        {Link, Link, Link, 0, 0, 0},
+        {Move | Link, Move | Link, Move | Link, 0, 0, 0},
+        {Copy, Move, Move, Copy, 0, 0}, // the source narrowed what it allows
+        {Move, Copy, Copy, 0, Copy, Copy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.enter) + " " + std::to_string(c.over) + " " +
+                     std::to_string(c.drop));
+        SetWindowTextA(field, "before");
+        TestData data(std::nullopt, Md5Hex);
+        DWORD effect = c.enter;
+        target->DragEnter(asData(data), MK_LBUTTON, POINTL{1, 1}, &effect);
+        EXPECT_EQ(effect, c.entered);
+        effect = c.over;
+        target->DragOver(MK_LBUTTON, POINTL{2, 2}, &effect);
+        EXPECT_EQ(effect, c.overed);
+        effect = c.drop;
+        target->Drop(asData(data), 0, POINTL{2, 2}, &effect);
+        EXPECT_EQ(effect, c.dropped);
+        EXPECT_EQ(windowText(field), c.dropped == Copy ? Md5Hex : "before");
+    }
+}
+
 TEST_F(HashDragDropTest, TheDigestSizeFollowsTheAlgorithm) {
     target->setDigestSize(20);
     EXPECT_EQ(drag(TestData(std::nullopt, Sha1Hex)).text, Sha1Hex);
@@ -187,6 +225,33 @@ TEST_F(HashDragDropTest, ANameThatDoesNotFitIsRefusedRatherThanCut) {
     EXPECT_EQ(windowText(field), "before");
 }
 
+// Paths beyond 260 bytes, which ANSI buffers of MAX_PATH cut or refuse: a
+// name of 80 characters of three UTF-8 bytes each (a file system's names
+// hold 255 bytes), and a path beyond MAX_PATH characters.
+struct FarPaths {
+    static std::string name() {
+        std::string made;
+        for (int i = 0; i < 80; ++i)
+            made += "\xE4\xB8\xAD"; // U+4E2D
+        return made;
+    }
+
+    const TempDirectory root;
+    const std::string folder = root.makeDirectory(name());
+    const std::string file = root.make(name() + "\\a.MD5", Md5Hex);
+    const std::string deepFile =
+        root.make(std::string(150, 'd') + "\\" + std::string(150, 'e') + "\\a.MD5", Md5Hex);
+};
+
+TEST_F(HashDragDropTest, AFileBeyond260BytesIsJudged) {
+    const FarPaths distant;
+    for (const std::string& path : {distant.file, distant.deepFile}) {
+        SCOPED_TRACE(path);
+        SetWindowTextA(field, "before");
+        EXPECT_EQ(drag(TestData(std::vector<std::string>{path}, std::nullopt)).text, Md5Hex);
+    }
+}
+
 TEST_F(HashDragDropTest, ADropAfterARefusalChangesNothing) {
     TestData refused(std::nullopt, "NOT HEX");
     DWORD effect = DROPEFFECT_COPY;
@@ -271,6 +336,7 @@ TEST_F(DropTest, TheInputFieldTakesOnePathOfTheSelectedKind) {
     const std::string& folder = made.path();
     const std::string missing = temporaryDirectory() + "kelvane-drop-missing";
     LongPath longPath;
+    const FarPaths distant;
     struct Case {
         int source;
         std::vector<std::string> paths;
@@ -285,7 +351,10 @@ TEST_F(DropTest, TheInputFieldTakesOnePathOfTheSelectedKind) {
         {IDC_SOURCE_FILE, {file.path, other.path}, false, true},
         {IDC_SOURCE_FILE, {}, false, true},
         {IDC_SOURCE_FILE, {longPath.file}, true, true},
-        {IDC_SOURCE_FILE, {longPath.tooLong()}, false, true},
+        {IDC_SOURCE_FILE, {longPath.tooLong()}, false, true}, // names no file
+        {IDC_SOURCE_FILE, {distant.file}, true, true},
+        {IDC_SOURCE_FILE, {distant.deepFile}, true, true},
+        {IDC_SOURCE_DIRECTORY, {distant.folder}, true, true},
         {IDC_SOURCE_DIRECTORY, {folder}, true, true},
         {IDC_SOURCE_DIRECTORY, {file.path}, false, true},
         {IDC_SOURCE_DIRECTORY, {folder, file.path}, false, true},

@@ -276,6 +276,65 @@ TEST_F(HexEditTest, PasteOfAnsiTextJudgesItsBytes) {
     EXPECT_EQ(fieldText(), L"0a1b");
 }
 
+// A clipboard that another program holds open for the next `busy` attempts.
+int busy = 0;
+int attempts = 0;
+
+BOOL WINAPI busyClipboard(HWND owner) {
+    ++attempts;
+    if (busy > 0) {
+        --busy;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return OpenClipboard(owner);
+}
+
+class BusyClipboardTest : public HexEditTest {
+protected:
+    void SetUp() override {
+        HexEditTest::SetUp();
+        setClipboardText(std::wstring(L"0a1b"));
+        ASSERT_TRUE(waitForClipboard());
+        openClipboardCall = busyClipboard;
+    }
+    void TearDown() override {
+        openClipboardCall = OpenClipboard;
+        HexEditTest::TearDown();
+    }
+    // Whether the Edit menu offers Paste for the field that has the focus.
+    bool pasteOffered(HWND focus) {
+        SetFocus(focus);
+        const HMENU edit = GetSubMenu(GetMenu(dialog), EditMenuPosition);
+        SendMessageA(dialog, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit),
+                     MAKELPARAM(EditMenuPosition, 0));
+        return (GetMenuState(edit, IDM_PASTE, MF_BYCOMMAND) & MF_GRAYED) == 0;
+    }
+};
+
+TEST_F(BusyClipboardTest, APasteWaitsBrieflyForTheClipboard) {
+    busy = ClipboardAttempts - 1;
+    attempts = 0;
+    SendMessageW(field(), WM_PASTE, 0, 0);
+    EXPECT_EQ(fieldText(), L"0a1b");
+    EXPECT_EQ(attempts, ClipboardAttempts);
+    for (HWND focus : {field(), item(IDC_INPUT)}) {
+        busy = ClipboardAttempts - 1;
+        EXPECT_TRUE(pasteOffered(focus)) << GetDlgCtrlID(focus);
+    }
+}
+
+TEST_F(BusyClipboardTest, AClipboardThatStaysBusyGivesUpInTime) {
+    busy = 1000;
+    attempts = 0;
+    SetWindowTextA(field(), "");
+    SendMessageW(field(), WM_PASTE, 0, 0);
+    EXPECT_EQ(fieldText(), L"") << "nothing to paste";
+    EXPECT_EQ(attempts, ClipboardAttempts);
+    EXPECT_FALSE(pasteOffered(item(IDC_INPUT)));
+    busy = 0;
+}
+
 TEST_F(HexEditTest, ItalianTooLongPasteMessage) {
     setClipboardText(std::wstring(33, L'a'));
     MessageBoxCatcher boxes;

@@ -179,6 +179,43 @@ TEST_F(KeyboardTest, EnterInTheInputFieldCalculatesWhenCalculateIsEnabled) {
     EXPECT_EQ(text(IDC_INPUT), "abc") << "Enter adds no line";
 }
 
+// What reaches the input field's own procedure as characters. Windows'
+// multi-line edit inserts a line break for a carriage return and for the
+// line feed of Ctrl+Enter (Wine's drops the line feed), so neither may reach it.
+std::vector<WPARAM> charactersToTheField;
+WNDPROC fieldProcedure = nullptr;
+
+LRESULT CALLBACK recordCharacters(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHAR)
+        charactersToTheField.push_back(wParam);
+    return CallWindowProcW(fieldProcedure, field, message, wParam, lParam);
+}
+
+TEST_F(KeyboardTest, CtrlEnterInTheInputFieldCalculatesAndInsertsNothing) {
+    command(IDC_SOURCE_STRING);
+    typeInput(L"abc");
+    fieldProcedure = mainDialogState().pathEditOldProc;
+    mainDialogState().pathEditOldProc = recordCharacters;
+    charactersToTheField.clear();
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    const BYTE control = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80; // held down, as TranslateMessage finds it
+    SetKeyboardState(keys);
+    for (WORD key : {VK_RETURN, VK_RETURN}) {
+        MessageBoxCatcher boxes;
+        press(IDC_INPUT, key);
+        EXPECT_TRUE(boxes.caught().empty());
+    }
+    keys[VK_CONTROL] = control;
+    SetKeyboardState(keys);
+    mainDialogState().pathEditOldProc = fieldProcedure;
+    EXPECT_EQ(text(IDC_RESULT), Md5OfAbc);
+    EXPECT_EQ(text(IDC_INPUT), "abc");
+    for (WPARAM c : charactersToTheField)
+        EXPECT_TRUE(c != L'\n' && c != L'\r') << "the field received character " << c;
+}
+
 TEST_F(KeyboardTest, EnterInTheCompareFieldComparesWhenCompareIsEnabled) {
     calculateString("abc");
     struct Case {

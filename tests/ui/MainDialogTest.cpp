@@ -47,6 +47,15 @@ int compareLimit(HWND dialog) {
     return static_cast<int>(SendDlgItemMessageA(dialog, IDC_COMPARE_FIELD, EM_GETLIMITTEXT, 0, 0));
 }
 
+std::wstring wide(const std::string& text) {
+    std::wstring converted(text.size() + 1, L'\0');
+    converted.resize(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, converted.data(),
+                                                     static_cast<int>(converted.size())) -
+                                 1));
+    return converted;
+}
+
 std::string placeholder() {
     return loadString(IDS_NO_HASH);
 }
@@ -81,7 +90,7 @@ TEST_F(MainDialogTest, StartsWithMd5AndTheFileSource) {
 TEST_F(MainDialogTest, ItalianTextsAfterStart) {
     EXPECT_EQ(text(IDC_SOURCE_LABEL), "MD5 di...");
     EXPECT_EQ(text(IDC_RESULT), "[Nessun hash]");
-    EXPECT_EQ(text(IDC_BROWSE), "&Cerca...");
+    EXPECT_EQ(text(IDC_BROWSE), "Ce&rca...");
 }
 
 TEST_F(MainDialogTest, ChoosingAnAlgorithmRelabelsMarksAndLimits) {
@@ -285,9 +294,10 @@ TEST_F(MainDialogTest, BrowseForAFileShowsOneFilterAndFillsTheInputField) {
 
     TemporaryFile chosen("abc", "kelvane-browse.txt");
     {
-        DialogWatcher choose(isOpenFileDialog, [&chosen](HWND chooser) {
-            SendMessageA(chooser, CDM_SETCONTROLTEXT, cmb13,
-                         reinterpret_cast<LPARAM>(chosen.path.c_str()));
+        const std::wstring name = wide(chosen.path);
+        DialogWatcher choose(isOpenFileDialog, [&name](HWND chooser) {
+            SendMessageW(chooser, CDM_SETCONTROLTEXT, cmb13,
+                         reinterpret_cast<LPARAM>(name.c_str()));
             press(chooser, IDOK);
         });
         command(IDC_BROWSE);
@@ -297,39 +307,54 @@ TEST_F(MainDialogTest, BrowseForAFileShowsOneFilterAndFillsTheInputField) {
     EXPECT_TRUE(enabled(IDC_CALCULATE));
 }
 
-TEST_F(MainDialogTest, BrowseTakesNoPathThatDoesNotFitItsBuffer) {
-    // 140 characters of two UTF-8 bytes each, in two directories (a file
-    // system's names hold 255 bytes): fewer than 260 characters, more than 260 bytes.
-    if (GetACP() != CP_UTF8)
-        GTEST_SKIP() << "the ANSI code page " << GetACP() << " holds the path in 260 bytes";
-    wchar_t temporary[MAX_PATH];
-    GetTempPathW(MAX_PATH, temporary);
-    const std::wstring outer = temporary + std::wstring(70, L'\x00E9');
-    const std::wstring directory = outer + L"\\" + std::wstring(70, L'\x00E9');
-    const std::wstring file = directory + L"\\x.txt";
-    for (const std::wstring& made : {outer, directory}) {
-        ASSERT_TRUE(CreateDirectoryW(made.c_str(), nullptr) ||
-                    GetLastError() == ERROR_ALREADY_EXISTS);
-    }
-    CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+// Names beyond 260 bytes, which ANSI buffers of MAX_PATH cut or refuse:
+// 80 characters of three UTF-8 bytes each (a file system's names hold 255 bytes).
+std::string farName() {
+    std::string name;
+    for (int i = 0; i < 80; ++i)
+        name += "\xE4\xB8\xAD"; // U+4E2D
+    return name;
+}
 
+TEST_F(MainDialogTest, BrowseTakesAFileBeyond260Bytes) {
+    const TempDirectory root;
+    const std::string file = root.make(farName() + "\\" + farName() + ".txt", "abc");
+    ASSERT_GT(file.size(), static_cast<std::size_t>(2 * MAX_PATH));
     SetDlgItemTextA(dialog, IDC_INPUT, "before");
     {
-        // The dialog of an ANSI call takes ANSI text: here UTF-8, which holds every character.
-        char name[4 * MAX_PATH];
-        WideCharToMultiByte(CP_ACP, 0, file.c_str(), -1, name, sizeof name, nullptr, nullptr);
+        const std::wstring name = wide(file);
         DialogWatcher choose(isOpenFileDialog, [&name](HWND chooser) {
-            SendMessageA(chooser, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(name));
+            SendMessageW(chooser, CDM_SETCONTROLTEXT, cmb13,
+                         reinterpret_cast<LPARAM>(name.c_str()));
             press(chooser, IDOK);
         });
         command(IDC_BROWSE);
         EXPECT_TRUE(choose.acted());
     }
-    EXPECT_EQ(text(IDC_INPUT), "before");
-    EXPECT_FALSE(enabled(IDC_CALCULATE));
-    DeleteFileW(file.c_str());
-    RemoveDirectoryW(directory.c_str());
-    RemoveDirectoryW(outer.c_str());
+    EXPECT_EQ(text(IDC_INPUT), file);
+    EXPECT_TRUE(enabled(IDC_CALCULATE));
+}
+
+std::wstring farFolder;
+
+PIDLIST_ABSOLUTE WINAPI chooseFarFolder(LPBROWSEINFOW) {
+    return ILCreateFromPathW(farFolder.c_str());
+}
+
+// Wine's folder chooser cannot be steered to a folder; the chooser is played.
+TEST_F(MainDialogTest, BrowseTakesAFolderBeyond260Bytes) {
+    const TempDirectory root;
+    const std::string folder = root.makeDirectory(farName());
+    ASSERT_GT(folder.size(), static_cast<std::size_t>(MAX_PATH));
+    farFolder = wide(folder);
+    command(IDC_SOURCE_DIRECTORY);
+    SetDlgItemTextA(dialog, IDC_INPUT, "before");
+    const FolderChooserFunction platform = showFolderChooser;
+    showFolderChooser = chooseFarFolder;
+    command(IDC_BROWSE);
+    showFolderChooser = platform;
+    EXPECT_EQ(text(IDC_INPUT), folder);
+    EXPECT_TRUE(enabled(IDC_CALCULATE));
 }
 
 TEST_F(MainDialogTest, BrowseForADirectoryUsesTheFolderChooser) {
@@ -352,6 +377,78 @@ TEST_F(MainDialogTest, BrowseForADirectoryUsesTheFolderChooser) {
     EXPECT_NE(path, "before");
     EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u) << path;
     EXPECT_TRUE(enabled(IDC_CALCULATE));
+}
+
+std::string currentDirectory() {
+    char directory[4 * MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof directory, directory);
+    return directory;
+}
+
+// The program's current directory is a folder of its own while a test runs.
+class CurrentDirectoryTest : public MainDialogTest {
+protected:
+    void SetUp() override {
+        before = currentDirectory();
+        ASSERT_TRUE(SetCurrentDirectoryA(start.path().c_str()));
+        MainDialogTest::SetUp();
+    }
+    void TearDown() override {
+        MainDialogTest::TearDown();
+        SetCurrentDirectoryA(before.c_str());
+    }
+
+    const TempDirectory start;
+    const TempDirectory elsewhere;
+    std::string before;
+};
+
+std::wstring playedFolder;
+
+// A dialog that leaves the folder it showed as the current directory, as
+// Windows documents for the open-file dialog whatever its flags.
+BOOL WINAPI openElsewhere(LPOPENFILENAMEW chooser) {
+    SetCurrentDirectoryW(playedFolder.c_str());
+    lstrcpynW(chooser->lpstrFile, (playedFolder + L"\\a.txt").c_str(),
+              static_cast<int>(chooser->nMaxFile));
+    return TRUE;
+}
+
+PIDLIST_ABSOLUTE WINAPI chooseElsewhere(LPBROWSEINFOW) {
+    SetCurrentDirectoryW(playedFolder.c_str());
+    return ILCreateFromPathW(playedFolder.c_str());
+}
+
+TEST_F(CurrentDirectoryTest, BrowseLeavesTheCurrentDirectory) {
+    const std::string file = elsewhere.make("chosen.txt", "abc");
+    const std::wstring name = wide(file);
+    {
+        DialogWatcher choose(isOpenFileDialog, [&name](HWND chooser) {
+            SendMessageW(chooser, CDM_SETCONTROLTEXT, cmb13,
+                         reinterpret_cast<LPARAM>(name.c_str()));
+            press(chooser, IDOK);
+        });
+        command(IDC_BROWSE);
+        EXPECT_TRUE(choose.acted());
+    }
+    EXPECT_EQ(text(IDC_INPUT), file);
+    EXPECT_EQ(currentDirectory(), start.path()) << "after the open-file dialog";
+
+    playedFolder = wide(elsewhere.path());
+    const OpenDialogFunction platformOpen = showOpenDialog;
+    showOpenDialog = openElsewhere;
+    command(IDC_BROWSE);
+    showOpenDialog = platformOpen;
+    EXPECT_EQ(text(IDC_INPUT), elsewhere.file("a.txt"));
+    EXPECT_EQ(currentDirectory(), start.path()) << "after a dialog that changed it";
+
+    command(IDC_SOURCE_DIRECTORY);
+    const FolderChooserFunction platformChooser = showFolderChooser;
+    showFolderChooser = chooseElsewhere;
+    command(IDC_BROWSE);
+    showFolderChooser = platformChooser;
+    EXPECT_EQ(text(IDC_INPUT), elsewhere.path());
+    EXPECT_EQ(currentDirectory(), start.path()) << "after the folder chooser";
 }
 
 // Every auto-completion call: the field and the flags.

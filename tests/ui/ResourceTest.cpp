@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -66,9 +67,10 @@ Dialog mainDialog(LANGID l) {
         IDR_MAIN_MENU,
         {
             {1013, "Static", pick(l, "Hash of ...", "Hash di ..."), Label, 0, box(12, 30, 120, 9)},
-            {1001, "Edit", "", Child | WS_BORDER | WS_TABSTOP | ES_MULTILINE | ES_AUTOHSCROLL,
+            {1001, "Edit", "",
+             Child | WS_BORDER | WS_TABSTOP | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL,
              WS_EX_ACCEPTFILES, box(12, 41, 194, 13)},
-            {1002, "Button", pick(l, "&Browse...", "&Cerca..."), Child | BS_PUSHBUTTON | WS_TABSTOP,
+            {1002, "Button", pick(l, "&Browse...", "Ce&rca..."), Child | BS_PUSHBUTTON | WS_TABSTOP,
              0, box(210, 40, 51, 15)},
             {1023, "Static", "Hash", Label, 0, box(12, 101, 40, 9)},
             {1007, "Edit", "", Child | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, 0,
@@ -79,13 +81,15 @@ Dialog mainDialog(LANGID l) {
              box(12, 134, 62, 10)},
             {1005, "Edit", "", Child | WS_BORDER | WS_TABSTOP | ES_LOWERCASE | ES_AUTOHSCROLL, 0,
              box(12, 145, 250, 13)},
-            {1006, "Button", pick(l, "C&ompare", "C&onfronta"), defaultButton, 0,
+            {1006, "Button", pick(l, "Co&mpare", "Co&nfronta"), defaultButton, 0,
              box(11, 164, 51, 15)},
-            {1018, "Button", pick(l, "String", "Stringa"), radio, 0, box(12, 17, 35, 8)},
+            {1018, "Button", pick(l, "String", "Stringa"), radio | WS_GROUP | WS_TABSTOP, 0,
+             box(12, 17, 35, 8)},
             {1019, "Button", "File", radio, 0, box(64, 17, 32, 9)},
             {1021, "Button", "Directory", radio, 0, box(111, 17, 44, 11)},
             {1020, "Button", "Include sub-directories",
-             Child | BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED, 0, box(161, 17, 88, 11)},
+             Child | BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP | WS_DISABLED, 0,
+             box(161, 17, 88, 11)},
             {-1, "Button", pick(l, "Select", "Seleziona"), Child | BS_GROUPBOX, 0,
              box(4, 3, 263, 77)},
             {-1, "Button", pick(l, "Results", "Risultati"), Child | BS_GROUPBOX, 0,
@@ -460,13 +464,46 @@ TEST(Resources, TabVisitsTheEnabledStopsOfTheMainDialogInTemplateOrder) {
     LiveDialog dialog(IDD_MAIN);
     ASSERT_NE(dialog.window, nullptr);
     EXPECT_EQ(tabOrder(dialog.window),
-              (std::vector<int>{IDC_INPUT, IDC_BROWSE, IDC_COMPARE_FIELD}));
+              (std::vector<int>{IDC_INPUT, IDC_BROWSE, IDC_COMPARE_FIELD, IDC_SOURCE_STRING}));
     for (const int id : {IDC_CALCULATE, IDC_COMPARE, IDC_SUBDIRECTORIES}) {
         EnableWindow(GetDlgItem(dialog.window, id), TRUE);
     }
     EXPECT_EQ(tabOrder(dialog.window),
               (std::vector<int>{IDC_INPUT, IDC_BROWSE, IDC_CALCULATE, IDC_COMPARE_FIELD,
-                                IDC_COMPARE, IDC_SUBDIRECTORIES}));
+                                IDC_COMPARE, IDC_SOURCE_STRING, IDC_SUBDIRECTORIES}));
+}
+
+// Windows' dialog manager moves the focus with Tab only to tab stops, and
+// with the arrow keys within a group (from a WS_GROUP control to the next):
+// the source radios are reached by Tab at their first button, and the arrow
+// keys go round the three and nothing else.
+TEST(Resources, TheSourceRadiosAreOneGroupThatTabReaches) {
+    const int radios[] = {IDC_SOURCE_STRING, IDC_SOURCE_FILE, IDC_SOURCE_DIRECTORY};
+    for (const LANGID language : languages) {
+        SCOPED_TRACE(language);
+        const ParsedDialog parsed =
+            parseDialog(resourceBytes(MAKEINTRESOURCEA(5), IDD_MAIN, language));
+        const std::vector<Control>& controls = parsed.dialog.controls;
+        const auto first = std::find_if(controls.begin(), controls.end(),
+                                        [](const Control& c) { return c.id == IDC_SOURCE_STRING; });
+        ASSERT_LE(first + 4, controls.end());
+        EXPECT_EQ(first->style & (WS_GROUP | WS_TABSTOP), DWORD{WS_GROUP | WS_TABSTOP});
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(first[i].id, radios[i]);
+        for (int i = 1; i < 3; ++i)
+            EXPECT_EQ(first[i].style & (WS_GROUP | WS_TABSTOP), 0u) << first[i].text;
+        EXPECT_NE(first[3].style & WS_GROUP, 0u) << "the group does not end at " << first[3].text;
+    }
+    LiveDialog dialog(IDD_MAIN);
+    ASSERT_NE(dialog.window, nullptr);
+    EnableWindow(GetDlgItem(dialog.window, IDC_SUBDIRECTORIES), TRUE);
+    for (int i = 0; i < 3; ++i) {
+        const HWND radio = GetDlgItem(dialog.window, radios[i]);
+        EXPECT_EQ(GetDlgCtrlID(GetNextDlgGroupItem(dialog.window, radio, FALSE)),
+                  radios[(i + 1) % 3]);
+        EXPECT_EQ(GetDlgCtrlID(GetNextDlgGroupItem(dialog.window, radio, TRUE)),
+                  radios[(i + 2) % 3]);
+    }
 }
 
 struct MenuEntry {
@@ -496,7 +533,7 @@ std::vector<Popup> expectedMenu(LANGID l) {
           {0, "", false},
           {IDM_SELECT_ALL, pick(l, "Select &All\tCtrl+A", "&Seleziona tutto\tCtrl+A"), false}}},
         {pick(l, "&Options", "&Opzioni"),
-         {{IDM_ALWAYS_ON_TOP, pick(l, "&Always on top", "&Sempre in primo piano"), false},
+         {{IDM_ALWAYS_ON_TOP, pick(l, "Always on &top", "&Sempre in primo piano"), false},
           {0, "", false},
           {IDM_CRC32, "&Crc32", false},
           {IDM_MD5, "&MD5", false},
@@ -567,6 +604,72 @@ TEST(Resources, MainDialogCarriesTheMenuOfAnEnglishUser) {
     expectMenu(GetMenu(dialog.window), English);
 }
 
+// The key that reaches a label with Alt (or alone in an open menu): the
+// character after a single &, in capitals; 0 for none.
+char mnemonicOf(const std::string& label) {
+    for (std::size_t at = 0; at + 1 < label.size(); ++at) {
+        if (label[at] != '&')
+            continue;
+        if (label[at + 1] != '&')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(label[at + 1])));
+        ++at; // && shows one &
+    }
+    return 0;
+}
+
+// Labels that one key press must tell apart: a dialog's controls, with the
+// menu bar for the dialog that carries it (Alt and a letter reach either),
+// and each pop-up of the menu.
+struct MnemonicScope {
+    std::string what;
+    std::vector<std::string> labels;
+};
+
+std::vector<MnemonicScope> mnemonicScopes(LANGID language) {
+    const auto bytes = resourceBytes(MAKEINTRESOURCEA(4), IDR_MAIN_MENU, language);
+    EXPECT_FALSE(bytes.empty());
+    const HMENU menu = LoadMenuIndirectA(bytes.data());
+    std::vector<std::string> bar;
+    std::vector<MnemonicScope> scopes;
+    for (int p = 0; p < GetMenuItemCount(menu); ++p) {
+        bar.push_back(menuLabel(menu, p));
+        MnemonicScope popup{"pop-up " + bar.back(), {}};
+        const HMENU items = GetSubMenu(menu, p);
+        for (int i = 0; i < GetMenuItemCount(items); ++i)
+            popup.labels.push_back(menuLabel(items, i));
+        scopes.push_back(popup);
+    }
+    DestroyMenu(menu);
+    for (const DialogCase& dialog : dialogs) {
+        const auto parsed = parseDialog(resourceBytes(MAKEINTRESOURCEA(5), dialog.id, language));
+        MnemonicScope scope{"dialog " + std::to_string(dialog.id), {}};
+        for (const Control& control : parsed.dialog.controls)
+            scope.labels.push_back(control.text);
+        if (parsed.dialog.menu != 0)
+            scope.labels.insert(scope.labels.end(), bar.begin(), bar.end());
+        scopes.push_back(scope);
+    }
+    return scopes;
+}
+
+TEST(Resources, NoTwoLabelsShareAKeyInAnyDialogOrMenu) {
+    for (const LANGID language : languages) {
+        for (const MnemonicScope& scope : mnemonicScopes(language)) {
+            SCOPED_TRACE(pick(language, "English ", "Italian ") + scope.what);
+            ASSERT_FALSE(scope.labels.empty());
+            std::map<char, std::string> taken;
+            for (const std::string& label : scope.labels) {
+                const char key = mnemonicOf(label);
+                if (key == 0)
+                    continue;
+                const auto [first, added] = taken.emplace(key, label);
+                EXPECT_TRUE(added)
+                    << "\"" << label << "\" and \"" << first->second << "\" share the key " << key;
+            }
+        }
+    }
+}
+
 TEST(Resources, AcceleratorsAreSixCtrlKeys) {
     const HACCEL table = LoadAcceleratorsA(module(), MAKEINTRESOURCEA(IDR_ACCELERATORS));
     ASSERT_NE(table, nullptr);
@@ -606,6 +709,11 @@ const StringEntry strings[] = {
     {17, "Only files stored on a disk can be hashed",
      "Si può calcolare l'hash solo di file su disco"},
     {18, "Dialog error", "Errore della finestra di dialogo"},
+    {19,
+     "The input field cannot hold all of this text. Nothing is calculated until the text is "
+     "changed.",
+     "Il campo non può contenere tutto questo testo. Non viene calcolato nulla finché il testo non "
+     "viene modificato."},
 };
 
 // Every ID the program could ask for: the listed ones hold their text, no other has one.

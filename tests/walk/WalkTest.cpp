@@ -64,6 +64,8 @@ TEST(WalkSteps, EachKind) {
         {EntryKind::DanglingLink, true, false, Step::Fail},
         {EntryKind::Special, false, false, Step::Fail},
         {EntryKind::Special, true, false, Step::Fail},
+        {EntryKind::HiddenSystemLink, false, false, Step::Skip},
+        {EntryKind::HiddenSystemLink, true, false, Step::Skip},
     };
     for (const auto& c : cases)
         EXPECT_EQ(stepFor(c.kind, c.recursive, c.leadsBack), c.expected)
@@ -157,6 +159,25 @@ TEST(WalkDirectory, LinksBackUpTheWayAreLeftOutAndOthersFollowed) {
     Visited visited;
     EXPECT_TRUE(walkDirectory(tree, "t", true, visited.visitor()).ok());
     EXPECT_EQ(visited.paths, (std::vector<std::string>{"t/sub/side/h", "t/sub/g", "t/f"}));
+}
+
+// The junctions that Windows keeps for older programs deny their listing:
+// the walk neither lists nor identifies them, and the folder's digest is that
+// of its other entries.
+TEST(WalkDirectory, HiddenSystemLinksAreLeftOut) {
+    for (const bool recursive : {true, false}) {
+        FakeListing tree;
+        tree.directories["Documents"] = {{"z", EntryKind::File, 0},
+                                         {"My Music", EntryKind::HiddenSystemLink, 0},
+                                         {"a", EntryKind::File, 0}};
+        tree.directories["Music"] = {{"m", EntryKind::File, 0}};
+        tree.links = {{"Documents/My Music", "Music"}};
+        tree.unlistable["Documents/My Music"] = 5;
+        Visited visited;
+        EXPECT_TRUE(walkDirectory(tree, "Documents", recursive, visited.visitor()).ok());
+        EXPECT_EQ(visited.paths, (std::vector<std::string>{"Documents/z", "Documents/a"}));
+        EXPECT_EQ(tree.identifications, 0);
+    }
 }
 
 TEST(WalkDirectory, TheSameDirectoryTwiceSideBySideIsWalkedTwice) {

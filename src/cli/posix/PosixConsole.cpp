@@ -1,34 +1,46 @@
 #include "Console.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <unistd.h>
 
 namespace kelvane::cli {
+
+namespace {
+
+int descriptorOf(Stream stream) {
+    return stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+class PosixStreams : public StreamPort {
+public:
+    bool isTerminal(Stream stream) override { return isatty(descriptorOf(stream)) != 0; }
+
+    int write(Stream stream, const std::string& text) override {
+        const char* data = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            const ssize_t written = ::write(descriptorOf(stream), data, left);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        return 0;
+    }
+};
+
+} // namespace
 
 std::vector<std::string> commandLine(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-void prepareStreams() {
-    static char buffer[1 << 16];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-}
-
-void writeOutput(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-void writeError(const std::string& text) {
-    std::fflush(stdout);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-void flushOutput() {
-    std::fflush(stdout);
-}
-
-bool errorIsTerminal() {
-    return isatty(STDERR_FILENO) != 0;
+StreamPort& platformStreams() {
+    static PosixStreams streams;
+    return streams;
 }
 
 } // namespace kelvane::cli

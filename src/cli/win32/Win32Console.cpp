@@ -1,13 +1,13 @@
-#include "Console.h"
+#include "Win32Console.h"
 
+#include "Console.h"
 #include "ExtendedPath.h"
 
-#include <cstdio>
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
+#include <algorithm>
 
 namespace kelvane::cli {
+
+WriteFileCall writeFileCall = WriteFile;
 
 namespace {
 
@@ -16,19 +16,52 @@ bool isConsole(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-// A console shows UTF-16 whatever its code page; a file or pipe gets the
-// UTF-8 bytes.
-void writeTo(DWORD which, FILE* stream, const std::string& text) {
-    const HANDLE handle = GetStdHandle(which);
-    if (!isConsole(handle)) {
-        std::fwrite(text.data(), 1, text.size(), stream);
-        return;
-    }
-    std::fflush(stream);
-    const std::wstring wide = wideText(text);
-    DWORD written;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+HANDLE handleOf(Stream stream) {
+    return GetStdHandle(stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
+
+int lastError() {
+    return static_cast<int>(GetLastError());
+}
+
+// A console shows UTF-16 whatever its code page; written in pieces that
+// older consoles accept, never between the halves of a surrogate pair.
+int writeConsole(HANDLE handle, const std::string& text) {
+    const std::wstring wide = wideText(text);
+    constexpr std::size_t Piece = 8192;
+    for (std::size_t at = 0; at < wide.size();) {
+        std::size_t count = std::min(Piece, wide.size() - at);
+        if (count == Piece && IS_HIGH_SURROGATE(wide[at + count - 1]))
+            --count;
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(count), &written, nullptr))
+            return lastError();
+        at += written;
+    }
+    return 0;
+}
+
+// A file or a pipe gets the UTF-8 bytes.
+int writeFile(HANDLE handle, const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const DWORD count = static_cast<DWORD>(std::min<std::size_t>(text.size() - at, 1u << 30));
+        DWORD written = 0;
+        if (!writeFileCall(handle, text.data() + at, count, &written, nullptr))
+            return lastError();
+        at += written;
+    }
+    return 0;
+}
+
+class Win32Streams : public StreamPort {
+public:
+    bool isTerminal(Stream stream) override { return isConsole(handleOf(stream)); }
+
+    int write(Stream stream, const std::string& text) override {
+        const HANDLE handle = handleOf(stream);
+        return isConsole(handle) ? writeConsole(handle, text) : writeFile(handle, text);
+    }
+};
 
 } // namespace
 
@@ -42,29 +75,9 @@ std::vector<std::string> commandLine(int, char**) {
     return utf8;
 }
 
-void prepareStreams() {
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    static char buffer[1 << 16];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-}
-
-void writeOutput(const std::string& text) {
-    writeTo(STD_OUTPUT_HANDLE, stdout, text);
-}
-
-void writeError(const std::string& text) {
-    std::fflush(stdout);
-    writeTo(STD_ERROR_HANDLE, stderr, text);
-}
-
-void flushOutput() {
-    std::fflush(stdout);
-}
-
-bool errorIsTerminal() {
-    return isConsole(GetStdHandle(STD_ERROR_HANDLE));
+StreamPort& platformStreams() {
+    static Win32Streams streams;
+    return streams;
 }
 
 } // namespace kelvane::cli

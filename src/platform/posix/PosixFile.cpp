@@ -21,25 +21,23 @@ void SystemFile::close() {
 
 int SystemFile::open(const std::string& path, Opening how) {
     close();
-    // Without O_NONBLOCK, opening a FIFO waits for a writer.
-    const int blocking = how == Opening::Walked ? O_NONBLOCK : 0;
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | blocking);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer: right for a name
+    // that the user gave, never for an entry of a walked folder, which is not
+    // read unless it is a regular file.
+    const int nonBlocking = how == Opening::Walked ? O_NONBLOCK : 0;
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | nonBlocking);
     if (descriptor < 0)
         return errno;
     struct stat status;
     if (fstat(descriptor, &status) != 0)
         return errno;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
     regular = S_ISREG(status.st_mode);
     bytes = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
-    if (!regular) {
-        // Whoever reads it anyway waits for its data.
-        const int flags = fcntl(descriptor, F_GETFL);
-        if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            return errno;
-    } else if (bytes >= (1u << 20)) {
-        // Worth a system call only where read-ahead has room to work.
+    // Worth a system call only where read-ahead has room to work.
+    if (regular && bytes >= (1u << 20))
         posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
     return 0;
 }
 
@@ -75,6 +73,10 @@ std::uint64_t regularFileSize(const std::string& path) {
 
 bool isNotFound(int error) {
     return error == ENOENT;
+}
+
+bool isADirectory(int error) {
+    return error == EISDIR;
 }
 
 } // namespace kelvane::platform

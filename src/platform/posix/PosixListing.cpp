@@ -88,4 +88,10 @@ char SystemListing::separator() const {
     return '/';
 }
 
+WalkStart::WalkStart(const std::string& typed) : typed(typed), start(typed) {}
+
+walk::Outcome WalkStart::shown(walk::Outcome outcome) const {
+    return outcome;
+}
+
 } // namespace kelvane::platform

@@ -82,8 +82,11 @@ std::wstring widen(const std::string& text) {
     return wideForm(text, CP_ACP, MB_ERR_INVALID_CHARS);
 }
 
-std::wstring extendedLengthPath(const std::string& path) {
-    const std::wstring typed = widen(path);
+std::wstring extendedLengthPath(const std::string& utf8Path) {
+    return extendedLengthPath(wideForm(utf8Path, CP_UTF8, MB_ERR_INVALID_CHARS));
+}
+
+std::wstring extendedLengthPath(const std::wstring& typed) {
     // These bypass the parsing of Win32 paths already: made full again, their
     // dots and slashes would name something else.
     if (startsWith(typed, ExtendedPrefix) || startsWith(typed, DevicePrefix))
@@ -112,6 +115,10 @@ std::string shownPath(const std::wstring& path) {
 
 std::string utf8Text(const std::wstring& text) {
     return narrowText(text, CP_UTF8);
+}
+
+std::string ansiText(const std::string& utf8) {
+    return narrowText(wideText(utf8), CP_ACP);
 }
 
 std::wstring wideText(const std::string& utf8) {

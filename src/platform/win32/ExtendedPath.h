@@ -13,6 +13,8 @@ extern FullPathNameFunction fullPathName;
 
 // Text in the ANSI code page as UTF-16; empty when it holds a byte sequence
 // that the code page does not define, so that no name is changed silently.
+// Only text from the dialog's fields is in that code page (UTF-8 where the
+// manifest's code page takes effect, Windows 10 version 1903 and later).
 std::wstring widen(const std::string& text);
 
 // The form of a path that the wide file functions take at any length: the
@@ -21,10 +23,12 @@ std::wstring widen(const std::string& text);
 // in the device namespace ("NUL" becomes "\\.\NUL") or that is already in
 // extended form stays as it is; a path that names its drive or share and
 // has no plain full path (too long) is made full in its extended form.
-// `path` is text in the ANSI code page, UTF-8 under the program's manifest.
 // Names appended to the result are taken literally: one backslash between
 // them, no "." or "..".
-std::wstring extendedLengthPath(const std::string& path);
+std::wstring extendedLengthPath(const std::wstring& path);
+// The same of a UTF-8 path, in whatever code page the program runs; a path
+// that is not valid UTF-8 names nothing.
+std::wstring extendedLengthPath(const std::string& utf8Path);
 
 // The path as users write it: without the extended-length prefix, in the
 // ANSI code page.
@@ -32,6 +36,10 @@ std::string shownPath(const std::wstring& path);
 
 // The UTF-8 form of wide text.
 std::string utf8Text(const std::wstring& text);
+
+// UTF-8 text in the ANSI code page, for the dialog's boxes and fields; a
+// character that the code page lacks becomes its default character.
+std::string ansiText(const std::string& utf8);
 
 // The UTF-16 form of UTF-8 text, for showing it: unlike widen, a byte
 // sequence that UTF-8 does not define becomes U+FFFD instead of losing the

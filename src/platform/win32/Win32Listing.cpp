@@ -26,22 +26,30 @@ walk::EntryKind kindOf(DWORD attributes, const std::string& path) {
         return walk::EntryKind::Special;
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return directory ? walk::EntryKind::Directory : walk::EntryKind::File;
+    if (isHiddenSystemLink(attributes))
+        return walk::EntryKind::HiddenSystemLink;
     BY_HANDLE_FILE_INFORMATION target;
     if (!readInformation(path, target))
         return walk::EntryKind::DanglingLink;
     return directory ? walk::EntryKind::LinkToDirectory : walk::EntryKind::LinkToFile;
 }
 
-int listingResult(DWORD error) {
-    return isEndOfListing(error) ? 0 : static_cast<int>(error);
-}
-
 } // namespace
 
-bool isEndOfListing(DWORD error) {
+bool isEmptyListing(DWORD error) {
     // ERROR_FILE_NOT_FOUND: a directory without even "." and "..", as the
     // root of an empty FAT volume.
-    return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+}
+
+bool isEndOfListing(DWORD error) {
+    return error == ERROR_NO_MORE_FILES;
+}
+
+bool isHiddenSystemLink(DWORD attributes) {
+    const DWORD link = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY |
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    return (attributes & link) == link;
 }
 
 bool SystemListing::isDirectory(const std::string& path) {
@@ -65,8 +73,10 @@ int SystemListing::list(const std::string& directory, std::vector<walk::Entry>& 
     const FindHandle search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr,
                                              FIND_FIRST_EX_LARGE_FETCH));
-    if (!search.valid())
-        return listingResult(GetLastError());
+    if (!search.valid()) {
+        const DWORD error = GetLastError();
+        return isEmptyListing(error) ? 0 : static_cast<int>(error);
+    }
     do {
         const std::string name = utf8Text(found.cFileName);
         if (name == "." || name == "..")
@@ -76,7 +86,8 @@ int SystemListing::list(const std::string& directory, std::vector<walk::Entry>& 
         entries.push_back(
             {name, kindOf(found.dwFileAttributes, walk::joinPath(directory, name, '\\')), size});
     } while (FindNextFileW(search.get(), &found));
-    return listingResult(GetLastError());
+    const DWORD error = GetLastError();
+    return isEndOfListing(error) ? 0 : static_cast<int>(error);
 }
 
 bool SystemListing::identify(const std::string& path, walk::DirectoryId& id) {
@@ -91,6 +102,15 @@ bool SystemListing::identify(const std::string& path, walk::DirectoryId& id) {
 
 char SystemListing::separator() const {
     return '\\';
+}
+
+WalkStart::WalkStart(const std::string& typed)
+    : typed(typed), start(utf8Text(extendedLengthPath(typed))) {}
+
+walk::Outcome WalkStart::shown(walk::Outcome outcome) const {
+    if (outcome.path.compare(0, start.size(), start) == 0)
+        outcome.path = typed + outcome.path.substr(start.size());
+    return outcome;
 }
 
 } // namespace kelvane::platform

@@ -4,9 +4,17 @@
 
 namespace kelvane::platform {
 
-// Whether the error left by a directory search that stopped means that the
-// directory has no more entries. Any other error means that it could not be
-// listed, and a digest that claims to cover the tree must not leave it out.
+// Whether the error of a FindFirstFileExW that found nothing means that the
+// directory has no entries at all.
+bool isEmptyListing(DWORD error);
+// Whether the error of a FindNextFileW that found nothing means that the
+// directory has no more entries. Any other error of either means that it
+// could not be listed completely, and a digest that claims to cover the tree
+// must not leave any of it out.
 bool isEndOfListing(DWORD error);
+
+// Whether a listed entry is a link to a directory with both the hidden and
+// the system attribute, which the walk leaves out without following it.
+bool isHiddenSystemLink(DWORD attributes);
 
 } // namespace kelvane::platform

@@ -67,3 +67,4 @@
 #define IDS_FILE_NOT_READ 16
 #define IDS_NOT_ON_DISK 17
 #define IDS_DIALOG_ERROR 18
+#define IDS_INPUT_CUT 19

@@ -191,26 +191,89 @@ TEST_F(KeyPressTest, TabVisitsTheEnabledStopsAndEscapeKeepsTheDialog) {
         EXPECT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(id); }, 10000))
             << "Tab did not reach " << id << " but " << GetDlgCtrlID(focusOf(dialog));
     }
-    // Past the disabled Compare and check box, round to the input field: the
-    // focus leaving the compare field shows that the key has been handled.
+    // Past the disabled Compare to the source radios, where the focus lands
+    // on the checked one; past the disabled check box round to the input field.
     press("Tab");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const HWND focus = focusOf(dialog);
-            return focus != nullptr && focus != program.item(IDC_COMPARE_FIELD);
-        },
-        10000))
-        << "Tab left the focus in the compare field";
-    const bool wrapped = focusOf(dialog) == program.item(IDC_INPUT);
-    const int reached = GetDlgCtrlID(focusOf(dialog));
+    EXPECT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(IDC_SOURCE_FILE); }, 10000))
+        << "Tab reached " << GetDlgCtrlID(focusOf(dialog));
+    press("Tab");
+    EXPECT_TRUE(waitUntil([&] { return focusOf(dialog) == program.item(IDC_INPUT); }, 10000))
+        << "Tab reached " << GetDlgCtrlID(focusOf(dialog));
     press("Escape");
     settle();
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(program.waitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
-    if (!wrapped && reached == IDC_SOURCE_FILE)
-        GTEST_SKIP() << "Wine's dialog manager stops Tab at the checked radio button, "
-                        "which has no WS_TABSTOP";
-    EXPECT_TRUE(wrapped) << "Tab reached " << reached;
+}
+
+// The arrow keys move the focus round the three source radios, which checks
+// each as it comes, and never out to the check box after them.
+TEST_F(KeyPressTest, TheArrowKeysGoRoundTheSourceRadios) {
+    focusOn(IDC_SOURCE_FILE);
+    const std::pair<const char*, int> steps[] = {
+        {"Right", IDC_SOURCE_DIRECTORY}, {"Right", IDC_SOURCE_STRING}, {"Down", IDC_SOURCE_FILE},
+        {"Left", IDC_SOURCE_STRING},     {"Up", IDC_SOURCE_DIRECTORY},
+    };
+    for (const auto& step : steps) {
+        const char* const key = step.first;
+        const int source = step.second;
+        SCOPED_TRACE(std::string(key) + " to " + std::to_string(source));
+        press(key);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return focusOf(dialog) == program.item(source) &&
+                       IsDlgButtonChecked(dialog, source) == BST_CHECKED;
+            },
+            10000))
+            << "the focus is on " << GetDlgCtrlID(focusOf(dialog));
+        EXPECT_EQ(program.enabled(IDC_SUBDIRECTORIES), source == IDC_SOURCE_DIRECTORY);
+        EXPECT_EQ(program.enabled(IDC_BROWSE), source != IDC_SOURCE_STRING);
+    }
+}
+
+// Alt and a letter reach one label each: in the dialog, with the menu bar
+// beside it, and in the open Options menu.
+class MnemonicTest : public KeyPressTest {
+protected:
+    bool onTop() const { return (GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+    bool boxShown() {
+        ProgramBox box;
+        return program.closeMessageBox(box, 0);
+    }
+    // With Compare enabled, Alt+O still opens the Options menu, whose item
+    // `onTopKey` keeps the window on top.
+    void expectAltOOpensTheOptions(const char* onTopKey) {
+        program.setText(IDC_COMPARE_FIELD, Md5OfAbc);
+        ASSERT_TRUE(waitUntil([&] { return program.enabled(IDC_COMPARE); }, 10000));
+        focusOn(IDC_INPUT);
+        press(std::string("alt+o ") + onTopKey);
+        EXPECT_TRUE(waitUntil([&] { return onTop(); }, 10000)) << "the window is not on top";
+        settle();
+        EXPECT_FALSE(boxShown()) << "Alt+O pressed Compare";
+    }
+};
+
+TEST_F(MnemonicTest, AltOOpensTheOptionsWhoseKeysEachPickOneItem) {
+    calculateAbc();
+    expectAltOOpensTheOptions("t");
+    press("alt+o a");
+    EXPECT_TRUE(waitUntil([&] { return program.text(IDC_RESULT_LABEL) == "Sha-1"; }, 10000))
+        << "Alt+O, A did not pick Sha-1: " << program.text(IDC_RESULT_LABEL);
+}
+
+TEST_F(MnemonicTest, ItalianAltCCalculatesAndAltOOpensTheOptions) {
+    TemporaryFile file("abc", "kelvane-alt-c.txt");
+    program.setText(IDC_INPUT, file.path);
+    focusOn(IDC_INPUT);
+    press("End x BackSpace"); // the user's edit enables Calcola
+    ASSERT_TRUE(waitUntil([&] { return program.enabled(IDC_CALCULATE); }, 10000));
+    press("alt+c");
+    EXPECT_TRUE(waitUntil([&] { return program.text(IDC_RESULT) == Md5OfAbc; }, 10000))
+        << "Alt+C did not calculate";
+    // The open-file dialog has the save dialog's name box.
+    if (HWND chooser = program.window(isSaveDialog))
+        PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_EQ(program.text(IDC_RESULT), Md5OfAbc);
+    expectAltOOpensTheOptions("s");
 }
 
 // How a key reaches the program: pressed on the keyboard, or posted into its
@@ -316,6 +379,18 @@ TEST_F(FieldKeyTest, EnterInTheInputFieldCalculatesOnlyWhenItCan) {
             << program.text(IDC_RESULT);
         EXPECT_EQ(program.text(IDC_INPUT), "abc");
     }
+}
+
+TEST_F(FieldKeyTest, CtrlEnterInTheInputFieldCalculatesAndAddsNoLine) {
+    program.send(IDC_SOURCE_STRING);
+    typeInput(L"abc");
+    focusOn(IDC_INPUT);
+    press("ctrl+Return");
+    EXPECT_TRUE(waitUntil([&] { return program.text(IDC_RESULT) == Md5OfAbc; }, 30000))
+        << program.text(IDC_RESULT);
+    EXPECT_FALSE(boxShown());
+    settle();
+    EXPECT_EQ(program.text(IDC_INPUT), "abcq") << "Ctrl+Enter added a line";
 }
 
 TEST_F(FieldKeyTest, EnterInTheCompareFieldComparesOnlyWhenItCan) {

@@ -104,5 +104,27 @@ INSTANTIATE_TEST_SUITE_P(WhileAJobRuns, SessionEnd,
                              return std::string(info.param.what);
                          });
 
+// Windows tells the user that a program prevents the end of the session once
+// it has taken about 5 s to answer; a worker that waits for the user to close
+// its error box must not hold the program that long.
+TEST(SessionEndWithAnErrorBox, IsAnsweredBeforeWindowsComplains) {
+    Program program;
+    ASSERT_NE(program.waitForMainDialog(), nullptr);
+    program.setText(IDC_INPUT, temporaryDirectory() + "kelvane-no-such-file");
+    program.post(IDC_CALCULATE);
+    ASSERT_TRUE(waitUntil([&] { return program.window(isMessageBox) != nullptr; }, 30000))
+        << "no error box about the missing file";
+    ASSERT_NE(program.progressDialog(), nullptr);
+    DWORD_PTR reply = 0;
+    ASSERT_NE(SendMessageTimeoutA(program.dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                  SMTO_NORMAL, SendTimeout, &reply),
+              0);
+    EXPECT_EQ(reply, static_cast<DWORD_PTR>(TRUE));
+    EXPECT_NE(SendMessageTimeoutA(program.dialog, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
+                                  SMTO_NORMAL, 5000, &reply),
+              0)
+        << "the end of the session waited for the error box";
+}
+
 } // namespace
 } // namespace kelvane::test

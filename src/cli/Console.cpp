@@ -1,0 +1,120 @@
+#include "Console.h"
+
+#include "SystemError.h"
+
+#include <algorithm>
+
+namespace kelvane::cli {
+
+namespace {
+
+// Large enough that writing costs nothing next to hashing.
+constexpr std::size_t BufferSize = 1 << 16;
+
+} // namespace
+
+Console::Console(StreamPort& port)
+    : port(port), outputTerminal(port.isTerminal(Stream::Output)),
+      errorTerminal(port.isTerminal(Stream::Error)) {
+    buffer.reserve(BufferSize);
+}
+
+void Console::writeOutput(const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (failed)
+        return;
+    buffer += text;
+    if (outputTerminal) {
+        hideStatus();
+        flushLocked();
+        drawStatus();
+    } else if (buffer.size() >= BufferSize) {
+        flushLocked();
+    }
+}
+
+void Console::writeError(const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    flushLocked();
+    errorLocked(text);
+}
+
+bool Console::flush() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return flushLocked();
+}
+
+void Console::showStatus(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    status = line;
+    drawStatus();
+}
+
+void Console::clearStatus() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    hideStatus();
+    status.clear();
+}
+
+bool Console::flushLocked() {
+    if (failed || buffer.empty())
+        return !failed;
+    const int error = port.write(Stream::Output, buffer);
+    buffer.clear();
+    if (error != 0) {
+        failed = true;
+        errorLocked("kelvane-sum: write error: " + platform::systemErrorText(error) + "\n");
+    }
+    return !failed;
+}
+
+void Console::errorLocked(const std::string& text) {
+    hideStatus();
+    port.write(Stream::Error, text);
+    drawStatus();
+}
+
+void Console::hideStatus() {
+    if (shownWidth == 0)
+        return;
+    port.write(Stream::Error, "\r" + std::string(shownWidth, ' ') + "\r");
+    shownWidth = 0;
+}
+
+// Blanks pad a shorter line over a longer one.
+void Console::drawStatus() {
+    if (status.empty())
+        return;
+    std::string text = "\r" + status;
+    if (status.size() < shownWidth)
+        text += std::string(shownWidth - status.size(), ' ');
+    port.write(Stream::Error, text);
+    shownWidth = std::max(shownWidth, status.size());
+}
+
+void prepareStreams() {
+    console();
+}
+
+Console& console() {
+    static Console processConsole(platformStreams());
+    return processConsole;
+}
+
+void writeOutput(const std::string& text) {
+    console().writeOutput(text);
+}
+
+void writeError(const std::string& text) {
+    console().writeError(text);
+}
+
+bool flushOutput() {
+    return console().flush();
+}
+
+bool errorIsTerminal() {
+    return console().errorIsTerminal();
+}
+
+} // namespace kelvane::cli

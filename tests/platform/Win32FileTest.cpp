@@ -1,0 +1,77 @@
+// The Windows listing and file access on real files, in the code page that
+// the build declares and in the ANSI code page of a system before Windows 10
+// version 1903 (the build without the manifest's UTF-8 code page).
+#include "SystemFile.h"
+#include "SystemListing.h"
+#include "TemporaryFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvane::platform {
+namespace {
+
+using test::TempDirectory;
+
+TEST(CodePage, IsTheOneThisBuildDeclares) {
+#ifdef KELVANE_ANSI_CODE_PAGE
+    EXPECT_NE(GetACP(), static_cast<UINT>(CP_UTF8));
+#else
+    EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+#endif
+}
+
+void writeWide(const std::wstring& path, const std::string& content) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// The walk's paths are UTF-8 whatever the code page: a folder "中" holding
+// "né" is listed and its file opened.
+TEST(Win32Paths, NonAsciiNamesAreUtf8) {
+    TempDirectory temp;
+    const std::wstring folder = test::longPath(temp.path()) + L"\\\u4E2D";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    writeWide(folder + L"\\n\u00E9", "e");
+    const std::string utf8Folder = temp.path() + "\\\xE4\xB8\xAD";
+    SystemListing listing;
+    EXPECT_TRUE(listing.isDirectory(utf8Folder));
+    std::vector<walk::Entry> entries;
+    ASSERT_EQ(listing.list(utf8Folder, entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "n\xC3\xA9");
+    EXPECT_EQ(entries[0].kind, walk::EntryKind::File);
+    SystemFile file;
+    ASSERT_EQ(file.open(utf8Folder + "\\n\xC3\xA9", Opening::Named), 0);
+    EXPECT_TRUE(file.isRegular());
+    EXPECT_EQ(file.size(), 1u);
+    EXPECT_EQ(regularFileSize(utf8Folder + "\\n\xC3\xA9"), 1u);
+}
+
+// Opened as a file, a directory gives its own error, not a denied access.
+TEST(Win32Files, ADirectoryOpensAsNoFile) {
+    TempDirectory temp;
+    temp.makeDirectory("dir");
+    temp.make("plain", "x");
+    for (const Opening how : {Opening::Named, Opening::Walked}) {
+        SystemFile directory;
+        EXPECT_TRUE(isADirectory(directory.open(temp.file("dir"), how)));
+    }
+    SystemFile plain;
+    EXPECT_EQ(plain.open(temp.file("plain"), Opening::Named), 0);
+    SystemFile missing;
+    const int error = missing.open(temp.file("missing"), Opening::Named);
+    EXPECT_TRUE(isNotFound(error));
+    EXPECT_FALSE(isADirectory(error));
+}
+
+} // namespace
+} // namespace kelvane::platform
