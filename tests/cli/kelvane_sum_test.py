@@ -82,6 +82,15 @@ class Tree(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="kelvane-sum-")
         self.addCleanup(shutil.rmtree, self.root)
 
+    def skip_part(self, part, reason):
+        """Reports a part of the test that cannot run here as a skip of its own."""
+        with self.subTest(part):
+            self.skipTest(reason)
+
+    def skip_names_windows_lacks(self, characters):
+        if WINDOWS:
+            self.skip_part("names with " + characters, "no Windows file name holds one")
+
 
 class Files(Tree):
     def setUp(self):
@@ -94,6 +103,7 @@ class Files(Tree):
             write(self.root, name, data)
 
     def test_lines_equal_coreutils(self):
+        self.skip_names_windows_lacks("a backslash, a line feed or a carriage return")
         for algorithm, command in [("md5", "md5sum"), ("sha1", "sha1sum"),
                                    ("sha256", "sha256sum"), ("sha512", "sha512sum")]:
             for tag in ([], ["--tag"]):
@@ -218,8 +228,11 @@ class Folders(Tree):
 
     def test_failures(self):
         cases = [("d/a.txt", "not a directory"), ("missing", "not a directory")]
-        if not WINDOWS:
-            # Wine leaves a dangling link out of the listing; Windows lists it.
+        if WINDOWS:
+            self.skip_part("a dangling link",
+                           "Wine leaves a dangling link out of the listing; Windows lists it")
+            self.skip_part("a FIFO", "Wine's server blocks every Wine process in opening a FIFO")
+        else:
             os.symlink("nowhere", os.path.join(self.root, "other/dangling"))
             cases.append(("other", "other/dangling: a link that leads nowhere"))
             os.mkdir(os.path.join(self.root, "pipe"))
@@ -262,17 +275,20 @@ class Check(Tree):
         ]
 
     def test_every_format_verifies(self):
+        self.skip_names_windows_lacks("a backslash or a line feed")
         for sums in self.made_by_tools():
             code, out, err = run("--check", sums, cwd=self.root)
             self.assertEqual((code, err), (0, ""), sums)
             self.assertEqual(out.count(": OK\n"), out.count("\n"), sums)
 
     def test_output_equals_coreutils(self):
+        self.skip_names_windows_lacks("a backslash or a line feed")
         sums = self.sums("sha256.txt", "sha256sum")
         self.assertEqual(run("-c", sums, cwd=self.root)[1],
                          tool("sha256sum", "-c", sums, cwd=self.root))
 
     def test_own_sums_and_folders(self):
+        self.skip_names_windows_lacks("a backslash or a line feed")
         code, out, _ = run("-a", "md5,rmd160", *self.names, cwd=self.root)
         write(self.root, "own.txt", out.encode("utf-8", "surrogateescape"))
         folders = run("--directory", "sub", cwd=self.root)[1] + \

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
 
@@ -174,6 +175,8 @@ protected:
 
 TEST_F(CompareFieldRandomInput, HoldsOnlyLowercaseHexUpToItsLimitAndComparesOnlyWhenFull) {
     const unsigned seed = runSeed();
+    // Printed first, so that a run that hangs or crashes can be repeated too.
+    std::cout << "KELVANE_SEED=" << seed << std::endl;
     SCOPED_TRACE("seed " + std::to_string(seed) + " (KELVANE_SEED=" + std::to_string(seed) +
                  " repeats this run)");
     RandomInput input(seed);

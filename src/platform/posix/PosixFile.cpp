@@ -17,6 +17,8 @@ void SystemFile::close() {
     if (descriptor > STDIN_FILENO)
         ::close(descriptor);
     descriptor = -1;
+    regular = false;
+    bytes = 0;
 }
 
 int SystemFile::open(const std::string& path, Opening how) {
@@ -44,8 +46,6 @@ int SystemFile::open(const std::string& path, Opening how) {
 void SystemFile::openStandardInput() {
     close();
     descriptor = STDIN_FILENO;
-    regular = false;
-    bytes = 0;
 }
 
 int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {

@@ -20,6 +20,8 @@ void SystemFile::close() {
         CloseHandle(handle);
     handle = nullptr;
     owned = false;
+    regular = false;
+    bytes = 0;
 }
 
 namespace {
@@ -42,8 +44,8 @@ int openError(const std::wstring& path) {
 
 } // namespace
 
-// Opening never waits on Windows, whatever the file, so both ways of opening
-// are one.
+// Windows has no FIFO that waits at opening for its writer (a pipe's client
+// that finds no free instance fails at once), so both ways of opening are one.
 int SystemFile::open(const std::string& path, Opening) {
     close();
     const std::wstring extended = extendedLengthPath(path);
@@ -62,8 +64,6 @@ int SystemFile::open(const std::string& path, Opening) {
 void SystemFile::openStandardInput() {
     close();
     handle = GetStdHandle(STD_INPUT_HANDLE);
-    regular = false;
-    bytes = 0;
 }
 
 int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {

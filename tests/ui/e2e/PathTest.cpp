@@ -1,6 +1,7 @@
 // Inputs that nobody planned for, through the running program: each ends
 // with a digest or with the message that names the trouble, never with a
 // hang or a crash.
+#include "ProcessFigures.h"
 #include "ProgramFixture.h"
 
 #include "resource.h"
@@ -144,7 +145,7 @@ TEST_F(UnplannedPaths, EndWithADigestOrAMessage) {
     std::string longString;
     for (int i = 0; i < 7000; ++i)
         longString += "0123456789";
-    std::vector<Row> rows = {
+    const std::vector<Row> rows = {
         {"a string of 70,000 characters", IDC_SOURCE_STRING, longString, digestOf(Md5OfLongString)},
         {"a file path of 70,000 characters", IDC_SOURCE_FILE, longName, systemError(tooLong)},
         {"a folder path of 70,000 characters", IDC_SOURCE_DIRECTORY, longName, NotAFolder},
@@ -174,15 +175,18 @@ TEST_F(UnplannedPaths, EndWithADigestOrAMessage) {
          systemError({ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY})},
         {"a folder path through a file", IDC_SOURCE_DIRECTORY, file + "\\x", NotAFolder},
     };
-    // Under Wine COM1 is the machine's serial device, whose opening can wait
-    // for a line that never comes.
-    if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr)
-        rows.push_back({"COM1", IDC_SOURCE_FILE, "COM1", Refused});
     for (const Row& row : rows) {
         check(row);
         if (HasFatalFailure())
             return;
     }
+}
+
+TEST_F(UnplannedPaths, ASerialPortIsRefused) {
+    if (underWine())
+        GTEST_SKIP() << "under Wine COM1 is the machine's serial device, whose opening can wait "
+                        "for a line that never comes";
+    check({"COM1", IDC_SOURCE_FILE, "COM1", Refused});
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // A long session of one running program: a thousand calculations of every
 // algorithm and source, some cancelled, with About dialogs, saves and pastes
 // between them. Every completed result is checked, and at the end the
-// program holds no more memory, handles or windows than after its first
-// operations.
+// program holds no more memory, handles or windows than after one operation
+// of each kind.
 #include "ProcessFigures.h"
 #include "ProgramFixture.h"
 
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -39,9 +40,6 @@ constexpr int Cancels = 200;
 constexpr int AboutDialogs = 50;
 constexpr int Saves = 50;
 constexpr int PastesPerField = 100;
-// The figures after this many operations are the baseline: by then every
-// kind of operation has run and the program's caches are warm.
-constexpr int BaselineOperations = 50;
 constexpr std::size_t PrivateBytesGrowth = 4 << 20;
 constexpr std::size_t HandleGrowth = 8;
 constexpr DWORD GdiObjectGrowth = 4;
@@ -315,8 +313,8 @@ protected:
     }
 
     // Saves the shown result under a new name and checks the file.
-    void save(int number) {
-        const std::string path = sources.root + "\\saved-" + std::to_string(number) + ".txt";
+    void save(const std::string& name) {
+        const std::string path = sources.root + "\\saved-" + name + ".txt";
         const std::string expected = program.text(IDC_RESULT);
         program.post(IDM_SAVE);
         HWND chooser = nullptr;
@@ -382,6 +380,40 @@ protected:
                   expected.size() == limit && program.text(IDC_RESULT) != placeholder);
     }
 
+    // Runs each kind of operation once, so that what the platform loads and
+    // caches on first use (the save dialog's libraries above all) is in place
+    // before the baseline: each algorithm, each source, a source without
+    // bytes, a cancel, About, a save, and a paste into each field, one of them
+    // long enough for its warning.
+    void warmUp() {
+        const auto isEmpty = [](const Source& source) { return source.bytes.empty(); };
+        const auto isLarge = [](const Source& source) { return source.large; };
+        const Source* kinds[] = {&typed, &sources.files[1], &sources.folders[2],
+                                 &sources.folders[3]};
+        std::vector<std::function<void()>> steps;
+        for (std::size_t i = 0; i < std::size(Algorithms); ++i)
+            steps.push_back([&, i] { calculate(Algorithms[i], *kinds[i % std::size(kinds)]); });
+        for (const std::vector<Source>* kind : {&sources.files, &sources.folders})
+            steps.push_back([&, kind] {
+                calculate(IDM_MD5, *std::find_if(kind->begin(), kind->end(), isEmpty));
+            });
+        steps.push_back([&] {
+            cancel(IDM_SHA256, *std::find_if(sources.files.begin(), sources.files.end(), isLarge),
+                   EarlyCancelDelayMilliseconds);
+        });
+        steps.push_back([&] { about(); });
+        steps.push_back([&] { calculate(IDM_MD5, typed); });
+        steps.push_back([&] { save("warm-up"); });
+        steps.push_back([&] { pasteIntoInput("warm"); });
+        steps.push_back([&] { pasteIntoCompare(std::string(40, 'a')); });
+        steps.push_back([&] { pasteIntoCompare("abc"); });
+        for (const std::function<void()>& step : steps) {
+            step();
+            if (HasFatalFailure())
+                return;
+        }
+    }
+
     std::string reference(int algorithm, const Source& source) {
         const auto key = std::make_pair(algorithm, &source);
         auto found = references.find(key);
@@ -393,6 +425,7 @@ protected:
     ProcessFigures figures() const { return measureProcess(program.handle(), program.id()); }
 
     Sources sources;
+    const Source typed{"a string", IDC_SOURCE_STRING, "abc", false, "abc", false};
     int current = IDM_MD5;
     Tally tally;
     std::map<std::pair<int, const Source*>, std::string> references;
@@ -409,6 +442,8 @@ unsigned sessionSeed() {
 
 TEST_F(LongSession, AThousandCalculationsLeakNothing) {
     const unsigned seed = sessionSeed();
+    // Printed first, so that a session that hangs or crashes can be repeated too.
+    std::cout << "KELVANE_SEED=" << seed << std::endl;
     SCOPED_TRACE("seed " + std::to_string(seed) + " (KELVANE_SEED=" + std::to_string(seed) +
                  " repeats this session)");
     std::mt19937 random(seed);
@@ -445,9 +480,11 @@ TEST_F(LongSession, AThousandCalculationsLeakNothing) {
     std::vector<Source> strings; // made as they are used, kept for their references
     strings.reserve(operations.size());
 
+    warmUp();
+    if (HasFatalFailure())
+        return;
+    const ProcessFigures baseline = figures();
     const ULONGLONG start = GetTickCount64();
-    ProcessFigures baseline{};
-    int operationsDone = 0;
     for (std::size_t n = 0; n < operations.size(); ++n) {
         SCOPED_TRACE("operation " + std::to_string(n));
         const int algorithm = Algorithms[below(std::size(Algorithms))];
@@ -470,7 +507,7 @@ TEST_F(LongSession, AThousandCalculationsLeakNothing) {
                 source = &sources.files.back();
             calculate(algorithm, *source);
             if (saveAfter[n] && !HasFatalFailure())
-                save(static_cast<int>(n));
+                save(std::to_string(n));
             break;
         }
         case Operation::Cancel:
@@ -500,8 +537,6 @@ TEST_F(LongSession, AThousandCalculationsLeakNothing) {
         }
         if (HasFatalFailure())
             return;
-        if (++operationsDone == BaselineOperations)
-            baseline = figures();
     }
     const ULONGLONG elapsed = GetTickCount64() - start;
 
