@@ -17,10 +17,10 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kelvane_sum_test as base
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
 import folder_oracle  # noqa: E402
-import program  # noqa: E402
 
 TAGS = {"md5": "MD5", "sha1": "SHA1", "sha256": "SHA256", "sha384": "SHA384",
         "sha512": "SHA512", "rmd160": "RMD160", "crc32": "CRC32"}
@@ -56,13 +56,13 @@ class FolderDigest(unittest.TestCase):
             option = ["--recursive"] if recursive else []
             want = expected_lines(expected[recursive], scope, name)
             for attempt in range(runs):
-                got = program.run("-a", ",".join(folder_oracle.ALGORITHMS), "--directory", name,
-                          *option, cwd=self.root)
+                got = base.run("-a", ",".join(folder_oracle.ALGORITHMS), "--directory", name,
+                          *option, cwd=self.root, timeout=300)
                 self.assertEqual(got, (0, want, ""),
                                  "seed %d, %s%s, run %d" % (self.seed, name, scope, attempt + 1))
 
     def test_seeded_trees_equal_the_oracle(self):
-        trees = WINE_TREES if program.RUNNER else TREES
+        trees = WINE_TREES if base.RUNNER else TREES
         for round_ in range(self.rounds):
             for index, (files, nested, large) in enumerate(trees):
                 seed = self.seed + 1000 * round_ + index
@@ -70,7 +70,7 @@ class FolderDigest(unittest.TestCase):
                 path = os.path.join(self.root, name)
                 folder_oracle.make_tree(path, seed, files, nested, large)
                 expected = {r: folder_oracle.folder_digests(path, r) for r in (False, True)}
-                self.check(name, 2 if program.RUNNER else RUNS, expected)
+                self.check(name, 2 if base.RUNNER else RUNS, expected)
                 shutil.rmtree(path)
 
     def test_a_tree_of_no_bytes_has_the_empty_digest(self):
@@ -83,4 +83,4 @@ class FolderDigest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    program.main()
+    base.main()

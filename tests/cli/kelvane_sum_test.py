@@ -15,6 +15,9 @@ import threading
 import unittest
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
+from folder_oracle import feed_order  # noqa: E402,F401 (also for the scripts that import this one)
+
 PROGRAM = None
 RUNNER = []
 # Known before the tests are defined, for their skip conditions.
@@ -41,23 +44,6 @@ def run(*arguments, stdin=b"", cwd=None, timeout=120):
 def tool(*command, cwd):
     return subprocess.run(list(command), cwd=cwd, stdout=subprocess.PIPE,
                           check=True).stdout.decode("utf-8", "surrogateescape")
-
-
-def feed_order(path, recursive, way=()):
-    """The files of a folder digest, as the definition orders them."""
-    here = os.stat(path)
-    way = way + ((here.st_dev, here.st_ino),)
-    for name in sorted(os.listdir(os.fsencode(path)), reverse=True):
-        child = os.path.join(os.fsencode(path), name)
-        if os.path.isdir(child):
-            if not recursive:
-                continue
-            target = os.stat(child)
-            if os.path.islink(child) and (target.st_dev, target.st_ino) in way:
-                continue
-            yield from feed_order(child, recursive, way)
-        else:
-            yield child
 
 
 def read(path):

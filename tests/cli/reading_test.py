@@ -11,14 +11,11 @@ import os
 import random
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import program  # noqa: E402
-
-from program import WINDOWS, run  # noqa: E402
+import kelvane_sum_test as base
+from kelvane_sum_test import WINDOWS, run
 
 
 def coreutils(*arguments, stdin=b"", cwd=None):
@@ -29,7 +26,7 @@ def coreutils(*arguments, stdin=b"", cwd=None):
 
 def peak_memory(*arguments, cwd):
     """The program's peak resident memory in bytes, natively."""
-    process = subprocess.Popen([program.PROGRAM] + list(arguments), cwd=cwd,
+    process = subprocess.Popen([base.PROGRAM] + list(arguments), cwd=cwd,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(status)
@@ -99,4 +96,4 @@ class Reading(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    program.main()
+    base.main()
