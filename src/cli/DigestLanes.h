@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FeedLimits.h"
 #include "Hash.h"
 
 #include <condition_variable>
@@ -31,9 +32,10 @@ public:
     // caller's again.
     void finish();
 
-    static constexpr std::size_t BlockSize = 128 * 1024;
+    // The blocks of the reading code, as many as it may have in flight.
+    static constexpr std::size_t BlockSize = feed::BlockSize;
     // Blocks handed over and not yet digested by every thread.
-    static constexpr std::size_t BlocksInFlight = 8;
+    static constexpr std::size_t BlocksInFlight = feed::BlocksInFlight;
 
 private:
     struct Block {

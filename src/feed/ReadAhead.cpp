@@ -167,11 +167,25 @@ void ReadAhead::readBatch(std::unique_ptr<Batch> batch) {
 // waits for room that later batches took; the later ones take blocks only
 // while all batches together hold less than the rest. So no more than
 // BlocksInFlight are ever held.
+namespace {
+
+constexpr std::size_t HeadBlocks = HeadBytesAhead / BlockSize;
+constexpr std::size_t LaterBlocks = BlocksInFlight - HeadBlocks;
+
+} // namespace
+
 bool ReadAhead::mayTakeBlock(std::uint64_t sequence) {
-    constexpr std::size_t headBlocks = HeadBytesAhead / BlockSize;
     if (sequence == headSequence)
-        return outputOf(sequence).held < headBlocks;
-    return blocksHeld < BlocksInFlight - headBlocks;
+        return outputOf(sequence).held < HeadBlocks;
+    return blocksHeld < LaterBlocks;
+}
+
+// A reader held back goes on once half its room is free again, so that it
+// is woken once per half rather than once per block.
+bool ReadAhead::hasHalfRoom(std::uint64_t sequence) {
+    if (sequence == headSequence)
+        return outputOf(sequence).held <= HeadBlocks / 2;
+    return blocksHeld <= LaterBlocks / 2;
 }
 
 std::unique_ptr<ReadAhead::Block> ReadAhead::takeBlock(std::uint64_t sequence) {
@@ -180,7 +194,7 @@ std::unique_ptr<ReadAhead::Block> ReadAhead::takeBlock(std::uint64_t sequence) {
         std::unique_lock<std::mutex> lock(mutex);
         if (!mayTakeBlock(sequence) && !stopping) {
             ++readersWaiting;
-            roomMade.wait(lock, [&] { return stopping || mayTakeBlock(sequence); });
+            roomMade.wait(lock, [&] { return stopping || hasHalfRoom(sequence); });
             --readersWaiting;
         }
         if (stopping)
@@ -207,20 +221,24 @@ void ReadAhead::publish(std::uint64_t sequence, std::unique_ptr<Block> block, bo
         if (block)
             output.blocks.push_back(std::move(block));
         output.complete = last;
-        wake = sequence == headSequence;
+        wake = digestWaiting && sequence == headSequence && headReady();
     }
     if (wake)
         blockReady.notify_one();
 }
 
-// Called with the lock held, with blocks of the batch at the head.
-void ReadAhead::giveBack(std::vector<std::unique_ptr<Block>>& blocks) {
-    outputs.front().held -= blocks.size();
-    blocksHeld -= blocks.size();
-    for (std::unique_ptr<Block>& block : blocks)
-        spareBuffers.push_back(std::move(block->bytes));
-    blocks.clear();
-    if (readersWaiting > 0)
+bool ReadAhead::headReady() const {
+    const Output& head = outputs.front();
+    return head.complete || head.blocks.size() * BlockSize >= BytesPerWake;
+}
+
+// Called with the lock held, with a block of the batch at the head.
+void ReadAhead::giveBack(std::unique_ptr<Block> block) {
+    --outputs.front().held;
+    --blocksHeld;
+    spareBuffers.push_back(std::move(block->bytes));
+    if (readersWaiting > 0 &&
+        (outputs.front().held <= HeadBlocks / 2 || blocksHeld <= LaterBlocks / 2))
         roomMade.notify_all();
 }
 
@@ -251,13 +269,15 @@ walk::Outcome ReadAhead::run(const Source& source, Sink& sink) {
     std::vector<std::unique_ptr<Block>> taken;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
+        digestWaiting = true;
         blockReady.wait(lock, [&] {
             if (threadFailure)
                 return true;
             if (outputs.empty())
                 return sourceDone;
-            return !outputs.front().blocks.empty() || outputs.front().complete;
+            return headReady();
         });
+        digestWaiting = false;
         if (threadFailure) {
             lock.unlock();
             stop();
@@ -285,16 +305,20 @@ walk::Outcome ReadAhead::run(const Source& source, Sink& sink) {
         bool going = true;
         walk::Outcome stopped;
         try {
-            for (const std::unique_ptr<Block>& block : taken)
-                if (going)
-                    going = feed(*block, sink, stopped);
+            for (std::unique_ptr<Block>& block : taken) {
+                going = going && feed(*block, sink, stopped);
+                // Each block goes back once fed, so that the reader refills
+                // while the digest takes the rest.
+                const std::lock_guard<std::mutex> relock(mutex);
+                giveBack(std::move(block));
+            }
         } catch (...) {
             stop();
             joinAll();
             throw;
         }
+        taken.clear();
         lock.lock();
-        giveBack(taken);
         if (!going) {
             lock.unlock();
             stop();

@@ -74,12 +74,15 @@ private:
     bool queue(std::unique_ptr<Batch> batch);
     void read();
     void readBatch(std::unique_ptr<Batch> batch);
-    // These three with the lock held.
+    // These with the lock held.
     Output& outputOf(std::uint64_t sequence);
     bool mayTakeBlock(std::uint64_t sequence);
-    void giveBack(std::vector<std::unique_ptr<Block>>& blocks);
+    bool hasHalfRoom(std::uint64_t sequence);
+    void giveBack(std::unique_ptr<Block> block);
     std::unique_ptr<Block> takeBlock(std::uint64_t sequence);
     void publish(std::uint64_t sequence, std::unique_ptr<Block> block, bool last);
+    // With the lock held: the batch being fed has enough for the digest.
+    bool headReady() const;
     bool feed(const Block& block, Sink& sink, walk::Outcome& stopped);
     void stop(std::exception_ptr failure = nullptr);
     void joinAll();
@@ -98,6 +101,7 @@ private:
     std::uint64_t nextSequence = 0;
     std::size_t blocksHeld = 0; // by readers and the digest, all batches
     unsigned readersWaiting = 0;
+    bool digestWaiting = false;
     std::vector<std::vector<char>> spareBuffers;
     bool sourceDone = false;
     walk::Outcome sourceOutcome;

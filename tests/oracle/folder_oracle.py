@@ -5,6 +5,7 @@ programs under test; and the seeded random trees that the tests compare on.
 import hashlib
 import os
 import random
+import re
 import zlib
 
 # kelvane-sum's names of the seven algorithms, in the order of its -a list.
@@ -133,10 +134,28 @@ def folder_digests(path, recursive):
     return digests.hex()
 
 
-# Sizes on both sides of every limit that reading files has: the digest's
-# chunk, the read blocks, the bytes in flight, and beyond.
-EDGE_SIZES = [0, 1, 4095, 4096, 4097, 65536, 131071, 131072, 131073, 200000,
-              262144, 1048575, 1048576, 1048577, 3000000]
+def feed_limits():
+    """The limits of the programs' reading code, as src/feed/FeedLimits.h
+    states them, so that the trees cross them wherever they are set."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "feed",
+                        "FeedLimits.h")
+    with open(path) as f:
+        text = f.read()
+    limits = {}
+    for name, expression in re.findall(r"constexpr std::size_t (\w+) = ([^;]+);", text):
+        limits[name] = int(eval(expression.replace("/", "//"), {"__builtins__": {}}, limits))
+    return limits
+
+
+LIMITS = feed_limits()
+# Sizes on both sides of every limit that reading files has: the dialog's
+# chunk, the read block, what is read ahead of the digest, all bytes in
+# flight; and a few past them.
+SMALL_SIZES = [0, 1, 4095, 4096, 4097, 65536]
+LARGE_SIZES = sorted({size + delta
+                      for size in (LIMITS["BlockSize"], LIMITS["HeadBytesAhead"],
+                                   LIMITS["BytesInFlight"])
+                      for delta in (-1, 0, 1)} | {131071, 131073, 200000, 3000000})
 _LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_"
 _SPECIAL = ["n\u00e9", "\u4e2d", "\u00c4", "\u00df", "\u65e5\u672c", "caf\u00e9"]
 
@@ -159,9 +178,9 @@ def _name(rng, taken):
 def _size(rng, large_share):
     roll = rng.random()
     if roll < 0.15:
-        return rng.choice(EDGE_SIZES[:9])
+        return rng.choice(SMALL_SIZES)
     if roll < 0.15 + large_share:
-        return rng.choice(EDGE_SIZES[9:])
+        return rng.choice(LARGE_SIZES)
     return rng.randint(0, 12000)
 
 
