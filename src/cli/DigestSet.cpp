@@ -128,8 +128,7 @@ private:
 // Threads that open and read ahead of the digest: opening small files is
 // what takes the time; two at once hid most of it, more gained nothing.
 unsigned readersFor() {
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp(processors - 1, 1u, 2u);
+    return std::clamp(processors() - 1, 1u, 2u);
 }
 
 } // namespace

@@ -212,10 +212,8 @@ int runFiles(const Options& options) {
     if (names.size() == 1 && names.front() != "-")
         return runOneFile(options, names.front());
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
-    Counters counters;
-    const bool progress = showProgress(options);
-    const ProgressLine line(progress, counters, progress ? totalSize(names) : 0);
-    ParallelFiles files(names, chosen, counters);
+    ShownProgress progress(options, showProgress(options) ? totalSize(names) : 0);
+    ParallelFiles files(names, chosen, progress.counters);
     files.start(threadsFor(options, names.size()));
     int code = ExitOk;
     for (std::size_t i = 0; i < names.size(); ++i) {

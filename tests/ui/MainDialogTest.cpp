@@ -18,7 +18,11 @@
 namespace kelvane::test {
 namespace {
 
-class MainDialogTest : public MainDialogFixture {};
+class MainDialogTest : public MainDialogFixture {
+protected:
+    // Browse, with the open-file dialog answered by typing file's name in it.
+    void browseTo(const std::string& file);
+};
 
 using digests::Algorithm;
 using digests::algorithms;
@@ -275,6 +279,16 @@ void press(HWND window, int button) {
                  reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
 }
 
+void MainDialogTest::browseTo(const std::string& file) {
+    const std::wstring name = wide(file);
+    DialogWatcher choose(isOpenFileDialog, [&name](HWND chooser) {
+        SendMessageW(chooser, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(name.c_str()));
+        press(chooser, IDOK);
+    });
+    command(IDC_BROWSE);
+    EXPECT_TRUE(choose.acted());
+}
+
 TEST_F(MainDialogTest, BrowseForAFileShowsOneFilterAndFillsTheInputField) {
     SetDlgItemTextA(dialog, IDC_INPUT, "before");
     std::string filter;
@@ -293,16 +307,7 @@ TEST_F(MainDialogTest, BrowseForAFileShowsOneFilterAndFillsTheInputField) {
     EXPECT_FALSE(enabled(IDC_CALCULATE));
 
     TemporaryFile chosen("abc", "kelvane-browse.txt");
-    {
-        const std::wstring name = wide(chosen.path);
-        DialogWatcher choose(isOpenFileDialog, [&name](HWND chooser) {
-            SendMessageW(chooser, CDM_SETCONTROLTEXT, cmb13,
-                         reinterpret_cast<LPARAM>(name.c_str()));
-            press(chooser, IDOK);
-        });
-        command(IDC_BROWSE);
-        EXPECT_TRUE(choose.acted());
-    }
+    browseTo(chosen.path);
     EXPECT_EQ(text(IDC_INPUT), chosen.path);
     EXPECT_TRUE(enabled(IDC_CALCULATE));
 }
@@ -321,16 +326,7 @@ TEST_F(MainDialogTest, BrowseTakesAFileBeyond260Bytes) {
     const std::string file = root.make(farName() + "\\" + farName() + ".txt", "abc");
     ASSERT_GT(file.size(), static_cast<std::size_t>(2 * MAX_PATH));
     SetDlgItemTextA(dialog, IDC_INPUT, "before");
-    {
-        const std::wstring name = wide(file);
-        DialogWatcher choose(isOpenFileDialog, [&name](HWND chooser) {
-            SendMessageW(chooser, CDM_SETCONTROLTEXT, cmb13,
-                         reinterpret_cast<LPARAM>(name.c_str()));
-            press(chooser, IDOK);
-        });
-        command(IDC_BROWSE);
-        EXPECT_TRUE(choose.acted());
-    }
+    browseTo(file);
     EXPECT_EQ(text(IDC_INPUT), file);
     EXPECT_TRUE(enabled(IDC_CALCULATE));
 }
@@ -421,16 +417,7 @@ PIDLIST_ABSOLUTE WINAPI chooseElsewhere(LPBROWSEINFOW) {
 
 TEST_F(CurrentDirectoryTest, BrowseLeavesTheCurrentDirectory) {
     const std::string file = elsewhere.make("chosen.txt", "abc");
-    const std::wstring name = wide(file);
-    {
-        DialogWatcher choose(isOpenFileDialog, [&name](HWND chooser) {
-            SendMessageW(chooser, CDM_SETCONTROLTEXT, cmb13,
-                         reinterpret_cast<LPARAM>(name.c_str()));
-            press(chooser, IDOK);
-        });
-        command(IDC_BROWSE);
-        EXPECT_TRUE(choose.acted());
-    }
+    browseTo(file);
     EXPECT_EQ(text(IDC_INPUT), file);
     EXPECT_EQ(currentDirectory(), start.path()) << "after the open-file dialog";
 
