@@ -25,7 +25,7 @@ namespace kelvane::feed {
 // of its batch's files into blocks, each block with marks where a file
 // begins and ends, and hands each block to the digest's side once it is
 // full. Every batch and block belongs to one stage at a time and moves on
-// by value; only the blocks' byte buffers are used again. Batches carry a
+// by unique_ptr; only the blocks' byte buffers are used again. Batches carry a
 // sequence number, by which the digest takes the blocks of several readers
 // in the source's order.
 class ReadAhead {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FeedLimits.h"
 #include "Hash.h"
 #include "HashRequest.h"
 #include "ReadAhead.h"
@@ -26,7 +27,7 @@ constexpr int JobComplete = 0;
 constexpr int JobFailed = 1; // cancelled, or failed after reporting why
 
 // Every chunk fed into the digest is this long, but the last of a string or file.
-constexpr unsigned ChunkSize = 4096;
+constexpr unsigned ChunkSize = feed::ChunkSize;
 
 // _beginthreadex, replaceable by tests: a worker that cannot be created is
 // otherwise hard to bring about.
