@@ -98,7 +98,8 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
     auto* tag = app.add_flag("--tag", options.tag, "Write the BSD form: SHA256 (NAME) = HEX");
     auto* binary = app.add_flag("-b,--binary", "Mark lines as binary: HEX *NAME");
     auto* text = app.add_flag("-t,--text", "Mark lines as text: HEX  NAME (the default)");
-    app.add_flag("-z,--zero", options.zero, "End each output line with NUL, names not escaped");
+    app.add_flag("-z,--zero", options.zero,
+                 "End each output line with NUL, names not escaped; with --check, read such lines");
     auto* sfv = app.add_flag("--sfv", options.sfv, "Write NAME HEX lines, as rhash --sfv (CRC-32)");
     auto* uppercase = app.add_flag("--uppercase", options.uppercase, "Write hex in upper case");
     auto* string =
@@ -155,9 +156,6 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
         if (options.check && mode)
             throw CLI::ValidationError(
                 "the --binary and --text options are meaningless when verifying checksums");
-        if (options.check && options.zero)
-            throw CLI::ValidationError(
-                "the --zero option is not supported when verifying checksums");
         if (mode == text && tag->count() > 0 && lastGiven(app, {tag, text}) == text)
             throw CLI::ValidationError("--tag does not support --text mode");
         options.binary = mode == binary;
