@@ -197,6 +197,13 @@ class IgnoreMissing(base.Tree):
         self.assertIn("adir: ", err)
         self.assertNotIn("missing", err)
 
+    def test_skips_folder_lines_whose_folder_is_not_there(self):
+        write(self.root, "a", b"abc")
+        sums = "%s  a\nSHA256-TREE (gone) = %s\nSHA256-DIR (gone/) = %s\n" % (
+            digest_of("sha256", b"abc"), "0" * 64, "0" * 64)
+        write(self.root, "sums", sums.encode())
+        self.assertEqual(run("-c", "--ignore-missing", "sums", cwd=self.root), (0, "a: OK\n", ""))
+
 
 class ReadAsItArrives(base.Tree):
     def test_piped_sums_show_verdicts_before_they_end(self):

@@ -213,7 +213,9 @@ class Folders(Tree):
                          "SHA256-DIR (d/empty) = %s\n" % digest_of("sha256", b""))
 
     def test_failures(self):
-        cases = [("d/a.txt", "not a directory"), ("missing", "not a directory")]
+        # A missing start is reported as a missing file is, in the system's words.
+        cases = [("d/a.txt", "not a directory"),
+                 ("missing", "missing: " + ("" if WINDOWS else "No such file or directory"))]
         if WINDOWS:
             self.skip_part("a dangling link",
                            "Wine leaves a dangling link out of the listing; Windows lists it")
