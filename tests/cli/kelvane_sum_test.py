@@ -203,9 +203,9 @@ class Folders(Tree):
 
     def test_trailing_separator_and_empty_folder(self):
         expected = folder_digest("sha256", os.path.join(self.root, "d"), True)
-        # A backslash in the name is escaped, as in every line.
+        # On Windows a backslash that separates names is written as /, as in every line.
         cases = [("d/", "SHA256-TREE (d/)")] + \
-            ([("d\\", "\\SHA256-TREE (d\\\\)")] if WINDOWS else [])
+            ([("d\\", "SHA256-TREE (d/)")] if WINDOWS else [])
         for path, start in cases:
             self.assertEqual(run("--directory", path, "-r", cwd=self.root)[1],
                              "%s = %s\n" % (start, expected))
