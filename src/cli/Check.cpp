@@ -31,41 +31,57 @@ std::string shownName(const std::string& name) {
 }
 
 // Hands on each line of a stream as soon as its line end arrives; only a line
-// that spans reads is copied, so a sums file costs about its longest line.
+// that spans reads is copied, so a sums file costs about its longest line. A
+// line longer than LongestSumsLine is never held: it is dropped as it streams
+// by and handed on as too long once its end arrives.
 class LineSplitter {
 public:
+    explicit LineSplitter(char lineEnd) : lineEnd(lineEnd) {}
+
+    // handle(text, tooLong) is called once per line, text empty when tooLong.
     template <typename Handle> void feed(std::string_view bytes, Handle&& handle) {
-        for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
-             end = bytes.find('\n')) {
+        for (std::size_t end = bytes.find(lineEnd); end != std::string_view::npos;
+             end = bytes.find(lineEnd)) {
             const std::string_view line = bytes.substr(0, end);
             bytes.remove_prefix(end + 1);
-            if (pending.empty()) {
-                handle(line);
+            if (pending.empty() && !tooLong) {
+                handle(line.size() > LongestSumsLine ? std::string_view() : line,
+                       line.size() > LongestSumsLine);
                 continue;
             }
-            pending.append(line);
-            handle(std::string_view(pending));
-            release();
+            hold(line);
+            finish(handle);
         }
-        pending.append(bytes);
+        hold(bytes);
     }
 
     // The last line, when the stream does not end with a line end.
     template <typename Handle> void finish(Handle&& handle) {
-        if (!pending.empty())
-            handle(std::string_view(pending));
+        if (!pending.empty() || tooLong)
+            handle(std::string_view(pending), tooLong);
         release();
+        tooLong = false;
     }
 
 private:
+    void hold(std::string_view part) {
+        tooLong = tooLong || pending.size() + part.size() > LongestSumsLine;
+        if (tooLong)
+            release();
+        else
+            pending.append(part);
+    }
+
     // A long line's room is given back rather than kept for short ones.
     void release() {
-        if (pending.capacity() > (1u << 20))
+        if (pending.capacity() > LongestSumsLine)
             pending = std::string();
         pending.clear();
     }
 
+    const char lineEnd;
     std::string pending;
+    bool tooLong = false;
 };
 
 bool isChosen(const Algorithm* algorithm, const Options& options) {
@@ -127,24 +143,35 @@ public:
           shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed) {}
 
     // False once the file turns out to be one that is not read at all.
-    bool checkText(std::string_view text) {
+    bool checkText(std::string_view text, bool tooLong) {
         ++number;
+        if (tooLong) {
+            malformed();
+            return true;
+        }
         const SumsLine line = parser.parse(text);
+        if (line.kind == LineKind::Utf16) {
+            complain(shownSums + ": UTF-16 text, which is not read: save the sums file as UTF-8");
+            refusal = ExitMismatch;
+            return false;
+        }
+        if (number == 1 && holdsRecords(text)) {
+            complain(shownSums + ": records end with NUL; use --check -z");
+            refusal = ExitTrouble;
+            return false;
+        }
         switch (line.kind) {
         case LineKind::Skip: return true;
         case LineKind::Malformed: malformed(); return true;
-        case LineKind::Utf16:
-            complain(shownSums + ": UTF-16 text, which is not read: save the sums file as UTF-8");
-            utf16 = true;
-            return false;
+        case LineKind::Utf16: return false;
         case LineKind::Sum: checkLine(line); return true;
         }
         return true;
     }
 
     int finish() {
-        if (utf16)
-            return ExitMismatch;
+        if (refusal != ExitOk)
+            return refusal;
         if (tally.formatted == 0) {
             complain(shownSums + ": no properly formatted checksum lines found");
             return ExitMismatch;
@@ -205,6 +232,17 @@ private:
         }
     }
 
+    // A line whose first NUL is followed by another sums line: a listing
+    // written with --zero, read without it.
+    bool holdsRecords(std::string_view text) const {
+        const std::size_t end = text.find('\0');
+        if (options.zero || end == std::string_view::npos)
+            return false;
+        std::string_view next = text.substr(end + 1);
+        next = next.substr(0, next.find('\0'));
+        return SumsParser().parse(next).kind == LineKind::Sum;
+    }
+
     static bool matches(const std::vector<Expected>& expected,
                         const std::vector<const Algorithm*>& computed,
                         const std::vector<std::string>& hex) {
@@ -242,7 +280,7 @@ private:
     Reader reader;
     Tally tally;
     std::size_t number = 0; // of the line being checked
-    bool utf16 = false;
+    int refusal = ExitOk;   // the exit code of a file that is not read at all
 };
 
 int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed) {
@@ -257,10 +295,10 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     // before waiting for its next lines.
     const bool arriving = !file.isRegular();
     Checker checker(options, name, listed);
-    LineSplitter lines;
+    LineSplitter lines(options.zero ? '\0' : '\n');
     bool reading = true;
-    const auto checkText = [&](std::string_view text) {
-        reading = reading && checker.checkText(text);
+    const auto checkText = [&](std::string_view text, bool tooLong) {
+        reading = reading && checker.checkText(text, tooLong);
     };
     feed::DirectReader reader;
     const walk::Outcome outcome =
