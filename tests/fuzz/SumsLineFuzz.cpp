@@ -19,7 +19,8 @@ void checkLine(SumsParser& parser, const std::string& text) {
     const SumsLine line = parser.parse(text);
     if (line.kind != LineKind::Sum)
         return;
-    require(!line.digests.empty() && (line.tag.empty() || line.digests.size() == 1));
+    require(!line.digests.empty() &&
+            (line.tags.empty() || line.tags.size() == line.digests.size()));
     for (const std::string& hex : line.digests) {
         require(hex.size() >= 8 && hex.size() <= 128 && hex.size() % 2 == 0);
         require(hex.find_first_not_of("0123456789abcdef") == std::string::npos);
