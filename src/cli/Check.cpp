@@ -24,19 +24,6 @@ struct Tally {
     std::size_t matched = 0;
 };
 
-// A word as a POSIX shell reads it back: quoted when it holds anything but
-// letters, digits and a few marks.
-std::string shellWord(const std::string& word) {
-    if (!word.empty() &&
-        word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                               "0123456789-_./+,:@%=") == std::string::npos)
-        return word;
-    std::string quoted = "'";
-    for (const char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -233,8 +220,8 @@ private:
             return;
         sawSignature = true;
         if (!options.status)
-            complain(shownSums + ": the signature was not verified; verify it with: gpg --verify " +
-                     shellWord(fromStandardInput ? "-" : shownSums));
+            complain(shownSums +
+                     ": the signature was not verified; verify it with: " + source.verifyCommand());
     }
     void noteColumns(const std::vector<std::string>& unread) {
         if (unread.empty() || notedColumns || options.status)

@@ -36,6 +36,22 @@ std::vector<std::string> partsOf(const std::string& path, const char* separators
     return parts;
 }
 
+// A word as a shell reads it back: quoted when it holds anything but
+// letters, digits and a few marks. Windows' shells take it in double quotes,
+// which no Windows name holds; a POSIX shell in single quotes.
+std::string shellWord(const std::string& word, bool windows) {
+    if (!word.empty() &&
+        word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                               "0123456789-_./+,:@%=") == std::string::npos)
+        return word;
+    if (windows)
+        return '"' + word + '"';
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 } // namespace
 
 SumsSource::SumsSource(const std::string& sumsName) : name(sumsName) {
@@ -81,6 +97,10 @@ bool SumsSource::sidecarLine(bool algorithmsChosen, SumsLine& line) const {
     if (!algorithmsChosen)
         line.tags.push_back(tag);
     return true;
+}
+
+std::string SumsSource::verifyCommand() const {
+    return "gpg --verify " + shellWord(name, listing.separator() == '\\');
 }
 
 bool SumsSource::holdsSignedMessage() const {

@@ -27,6 +27,9 @@ public:
     // Whether the sums file holds the armour of a clearsigned message; false
     // for anything but a regular file, which is read once only.
     bool holdsSignedMessage() const;
+    // The command that verifies the signature of a clearsigned sums file, as
+    // the system's shell reads it.
+    std::string verifyCommand() const;
 
 private:
     bool exists(const std::string& path);

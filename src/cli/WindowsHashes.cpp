@@ -72,8 +72,9 @@ WindowsHashes::Read summed(std::string_view tag, std::string_view hex, std::stri
 WindowsHashes::Read WindowsHashes::parse(std::string_view line, SumsLine& parsed) {
     if (!certutilTag.empty())
         return certutilDigest(line, parsed);
-    const std::size_t of = line.find(HashOf);
-    if (of != std::string_view::npos && line.back() == ':' && isCertutilTag(line.substr(0, of))) {
+    // Most lines are of other forms: each test below starts with what is cheap.
+    const std::size_t of = line.back() == ':' ? line.find(HashOf) : std::string_view::npos;
+    if (of != std::string_view::npos && isCertutilTag(line.substr(0, of))) {
         certutilTag = std::string(line.substr(0, of));
         certutilName = std::string(line.substr(of + HashOf.size()));
         certutilName.pop_back();
@@ -81,14 +82,17 @@ WindowsHashes::Read WindowsHashes::parse(std::string_view line, SumsLine& parsed
     }
     if (line == CertutilDone)
         return Read::Frame;
-    const std::vector<std::string_view> words = fields(line, 4);
-    if (words.size() == 3 && words[0] == "Algorithm" && words[1] == "Hash" && words[2] == "Path") {
-        table = true;
-        return Read::Frame;
+    if (line.substr(0, 9) == "Algorithm" || line.substr(0, 9) == "---------") {
+        const std::vector<std::string_view> words = fields(line, 4);
+        if (words.size() == 3 && words[0] == "Algorithm" && words[1] == "Hash" &&
+            words[2] == "Path") {
+            table = true;
+            return Read::Frame;
+        }
+        if (table && words.size() == 3 && words[0] == "---------" && words[1] == "----" &&
+            words[2] == "----")
+            return Read::Frame;
     }
-    if (table && words.size() == 3 && words[0] == "---------" && words[1] == "----" &&
-        words[2] == "----")
-        return Read::Frame;
     const std::size_t colon = line.find(" : ");
     if (colon != std::string_view::npos) {
         std::string_view key = line.substr(0, colon);

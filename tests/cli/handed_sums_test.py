@@ -352,7 +352,7 @@ class ClearSigned(base.Tree):
         write(self.root, "my sums", self.signed("%s  a\n" % ABC).encode())
         got = run("-c", "my sums", cwd=self.root)
         self.assertEqual(got[:2], (0, "a: OK\n"))
-        self.assertIn("gpg --verify 'my sums'\n", got[2])
+        self.assertIn("gpg --verify %s\n" % ('"my sums"' if WINDOWS else "'my sums'"), got[2])
 
 
 if __name__ == "__main__":
