@@ -101,6 +101,12 @@ WindowsHashes::Read WindowsHashes::parse(std::string_view line, SumsLine& parsed
         if (key == "Algorithm" || key == "Hash" || key == "Path")
             return listField(key, line.substr(colon + 3), parsed);
     }
+    // Format-List wraps a hash longer than the console's width (SHA-512's)
+    // onto the lines that follow.
+    if (!listHash.empty() && line.find_first_not_of("0123456789abcdefABCDEF") == line.npos) {
+        listHash += line;
+        return Read::Frame;
+    }
     return table ? tableRow(line, parsed) : Read::NotOurs;
 }
 

@@ -16,7 +16,7 @@ struct SumsLine;
 //   SHA256     HEX   PATH
 //   Algorithm : SHA256                Get-FileHash | Format-List
 //   Hash      : HEX
-//   Path      : PATH
+//   Path      : PATH               (a long hash wrapped onto the next lines)
 // A digest that the console's width cut short ("...") is not a digest.
 class WindowsHashes {
 public:

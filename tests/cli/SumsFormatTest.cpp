@@ -280,6 +280,10 @@ TEST(SumsFormat, FormsOfSeveralLines) {
              "C:\\c\r\n",
          "skip\nskip\nskip\nsum SHA256 ba7816bf [C:\\x : y]\nskip\nskip\nskip\nmalformed\n"
          "malformed\n"},
+        {"Format-List, a hash wrapped",
+         "Algorithm : SHA512\r\nHash      : " + Upper + "\r\n            " + Upper +
+             "\r\nPath      : C:\\a\r\n",
+         "skip\nskip\nskip\nsum SHA512 ba7816bf [C:\\a]\n"},
         {"clearsigned",
          "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA512\n\n" + Sha256Hex + "  a\n- " +
              Sha256Hex +

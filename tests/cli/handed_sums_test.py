@@ -233,6 +233,10 @@ class WindowsOutput(base.Tree):
                   "C:\\Users\\alice\\Downloads\\a.iso\r\n\r\n\r\n" % up)
         cut_list = ("\r\nAlgorithm : SHA256\r\nHash      : BA7816BF8F01CFEA41414...\r\n"
                     "Path      : C:\\Users\\alice\\Downloads\\a.iso\r\n\r\n")
+        sha512 = digest_of("sha512", b"abc").upper()
+        # A console 120 columns wide wraps SHA-512's hash.
+        wrapped = ("\r\nAlgorithm : SHA512\r\nHash      : %s\r\n            %s\r\nPath      : "
+                   "C:\\Users\\alice\\Downloads\\a.iso\r\n\r\n\r\n" % (sha512[:108], sha512[108:]))
         wrong = certutil.replace(ABC, "0" * 64)
         # (what, bytes, exit code, verdicts, text on standard error)
         cases = [
@@ -245,6 +249,7 @@ class WindowsOutput(base.Tree):
              "dl/sums: 4: improperly formatted checksum line"),
             ("Get-FileHash | Format-List", listed, 0, "dl/a.iso: OK\n", ""),
             ("Format-List, a hash cut short", cut_list, 1, "", MISSING),
+            ("Format-List, SHA-512 wrapped", wrapped, 0, "dl/a.iso: OK\n", ""),
         ]
         encoded = []
         for what, text, code, verdicts, message in cases:
