@@ -104,6 +104,8 @@ std::string SumsSource::verifyCommand() const {
 }
 
 bool SumsSource::holdsSignedMessage() const {
+    if (name == "-")
+        return false;
     feed::DirectReader reader;
     TextDecoder decoder;
     ArmourSearch search;

@@ -25,7 +25,7 @@ public:
     // name whose suffix names no algorithm.
     bool sidecarLine(bool algorithmsChosen, SumsLine& line) const;
     // Whether the sums file holds the armour of a clearsigned message; false
-    // for anything but a regular file, which is read once only.
+    // for standard input and anything but a regular file, read once only.
     bool holdsSignedMessage() const;
     // The command that verifies the signature of a clearsigned sums file, as
     // the system's shell reads it.

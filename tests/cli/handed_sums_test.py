@@ -348,9 +348,18 @@ class ClearSigned(base.Tree):
     def test_from_standard_input(self):
         write(self.root, "a", b"abc")
         signed = self.signed("%s  a\n" % ABC)
-        got = run("-c", stdin=signed.encode(), cwd=self.root)
-        self.assertEqual(got, (0, "a: OK\n", "kelvane-sum: standard input: the signature was not "
-                                             "verified; verify it with: gpg --verify -\n"))
+        expected = (0, "a: OK\n", "kelvane-sum: standard input: the signature was not "
+                                 "verified; verify it with: gpg --verify -\n")
+        self.assertEqual(run("-c", stdin=signed.encode(), cwd=self.root), expected)
+        # Redirected from a file, and a file named - beside it that is not the
+        # sums file: standard input is read once, as it comes.
+        write(self.root, "-", ("x\n" + signed).encode())
+        write(self.root, "sums", (ABC + "  a\n" + signed).encode())
+        with open(os.path.join(self.root, "sums"), "rb") as sums:
+            done = subprocess.run(base.RUNNER + [base.PROGRAM, "-c"], stdin=sums, cwd=self.root,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((done.returncode, done.stdout.decode(), done.stderr.decode()),
+                         (0, "a: OK\n" * 2, expected[2]))
 
     def test_name_that_needs_quoting(self):
         write(self.root, "a", b"abc")
