@@ -39,11 +39,20 @@ Write it outside the tree, or it lists itself.
   a 352441C2 900150983CD24FB0D6963F7D28E17F72   rhash --sfv
   a  352441c2  900150983cd24fb0d6963f7d28e17f72  rhash, several algorithms
   MD5-DIR (d) = HEX, MD5-TREE (d) = HEX         kelvane-sum --directory
+  900150983cd24fb0d6963f7d28e17f72 alone        a sidecar a.md5: checks a
+                                                beside it (.sha256 and so on)
+  %%%% HASHDEEP-1.0 and its columns             hashdeep
+  SHA256 hash of a:, then the digest            certutil -hashfile (English)
+  Algorithm Hash Path, or Algorithm : lines     Get-FileHash
+  any of these clearsigned                      gpg --clearsign (the signature
+                                                is not verified: gpg --verify)
 Digests in either letter case. Untagged, the algorithm comes from -a or from
 the digest's length (40 digits: SHA-1 or RIPEMD-160; 128: SHA-512); several
 digests on a line stand in rhash's order (CRC-32, MD5, SHA-1, RIPEMD-160,
 SHA-256, SHA-384, SHA-512), each checked. A UTF-8 byte-order mark is
-skipped; a UTF-16 file is refused. A name - is standard input, except in a
+skipped, UTF-16 read after its byte-order mark, refused without one. An
+absolute path that does not exist is looked for beside the sums file, its
+longest tail that exists there. A name - is standard input, except in a
 sums file read from it. Of --quiet, --status and --warn the last one holds.
 With --unlisted DIR, each file under DIR that no line lists is reported as
 NAME: NEW (exit status 1 at least): a listing made by -r then checks a whole
