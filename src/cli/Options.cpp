@@ -187,8 +187,8 @@ private:
     std::vector<std::string> read_;
 };
 
-// The first option given, in the order they were declared, of which
-// isPartner holds for another one; null when none.
+// The first option given, in the order of declaration, with a partner (one
+// of its needs or excludes) for which isPartner holds; nulls when none has.
 template <class Partners, class IsPartner>
 std::pair<const CLI::Option*, const CLI::Option*> firstPair(const CLI::App& app, Partners partners,
                                                             IsPartner isPartner) {
@@ -211,8 +211,7 @@ std::string usageText(const CLI::App& app, const CLI::Error& error) {
             return needed.count() == 0;
         });
         return "the " + needing.first->get_name() +
-               " option is meaningful only when verifying "
-               "checksums";
+               " option is meaningful only when verifying checksums";
     }
     if (dynamic_cast<const CLI::ExcludesError*>(&error)) {
         const auto both =
@@ -248,10 +247,11 @@ void chooseAlgorithms(const std::string& list, Options& options) {
                      " for '--algorithm'\nValid arguments are:" + valid);
 }
 
-// -j N: decimal digits (CLI11 would read a leading 0 as octal), 1 to 256.
+// -j N: 1 to 256 in decimal digits, as getopt's programs read numbers (CLI11's
+// conversion would read a leading 0 as octal).
 void chooseJobs(const std::string& text, Options& options) {
     const bool digits =
-        !text.empty() && text.size() <= 3 &&
+        !text.empty() && text.size() <= 9 &&
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     const unsigned jobs = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
     if (jobs < 1 || jobs > 256)
