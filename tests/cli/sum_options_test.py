@@ -241,6 +241,10 @@ class Help(unittest.TestCase):
             self.assertNotIn(heading, lines)
         self.assertEqual([line for line in lines if len(line) > 79], [])
         self.assertIn("  -h, --help            display this help and exit", lines)
+        # Where the release archives and the Debian package put the definition.
+        self.assertIn("Its definition is folder-digest.md,\nbeside the program in the release "
+                      "archives, and in /usr/share/doc/kelvane-sum\nwhen installed from the "
+                      "Debian package.", ours)
 
     def test_descriptions_are_lower_case_imperatives(self):
         ours = option_lines(run("--help")[1])
