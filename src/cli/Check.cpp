@@ -6,6 +6,7 @@
 #include "SumsSource.h"
 #include "SystemListing.h"
 #include "TextEncoding.h"
+#include "Texts.h"
 #include "Unlisted.h"
 
 #include <algorithm>
@@ -247,8 +248,7 @@ private:
             return;
         sawSignature = true;
         if (!options.status)
-            complain(shownSums +
-                     ": the signature was not verified; verify it with: " + source.verifyCommand());
+            complain(cli::say(Text::SignatureNotVerified, {shownSums, source.verifyCommand()}));
     }
     void noteColumns(const std::vector<std::string>& unread) {
         if (unread.empty() || notedColumns || options.status)
@@ -257,7 +257,7 @@ private:
         std::string names;
         for (const std::string& name : unread)
             names += (names.empty() ? "" : ", ") + name;
-        complain(shownSums + ": columns of algorithms not offered are not checked: " + names);
+        complain(cli::say(Text::ColumnsNotChecked, {shownSums, names}));
     }
 
     void checkLine(const SumsLine& parsed) {
@@ -400,10 +400,11 @@ int reportUnlisted(const Options& options, const ListedNames& listed,
     const Unlisted unlisted =
         findUnlisted(options.unlisted, listed, sumsFiles, [&](const std::string& name) {
             if (!options.status)
-                writeOutput(shownName(name) + ": NEW\n");
+                writeOutput(shownName(name) + ": " + say(Text::VerdictNew) + "\n");
         });
     if (unlisted.count && !options.status)
-        complain("WARNING: " + plural(unlisted.count, "file is", "files are") + " not listed");
+        complain(say(Text::Warning,
+                     {sayCount(unlisted.count, Text::FileNotListed, Text::FilesNotListed)}));
     if (unlisted.trouble)
         return ExitTrouble;
     return unlisted.count ? ExitMismatch : ExitOk;

@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include "SystemError.h"
+#include "Texts.h"
 
 #include <algorithm>
 
@@ -63,7 +64,8 @@ bool Console::flushLocked() {
     buffer.clear();
     if (error != 0) {
         failed = true;
-        errorLocked("kelvane-sum: write error: " + platform::systemErrorText(error) + "\n");
+        errorLocked("kelvane-sum: " + say(Text::WriteError, {platform::systemErrorText(error)}) +
+                    "\n");
     }
     return !failed;
 }

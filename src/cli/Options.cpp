@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "Console.h"
+#include "Texts.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,75 +14,6 @@ namespace {
 
 const std::string Program = "kelvane-sum";
 
-const char* const Description =
-    R"(Compute and check MD5, SHA-1, SHA-2, RIPEMD-160 and CRC-32 digests of files,
-folders and strings.
-
-With no FILE, or when FILE is -, read standard input.
-
-Mandatory arguments to long options are mandatory for short options too.)";
-
-const char* const Footer =
-    R"(Algorithms: MD5, SHA-1, SHA-256 (the default), SHA-384, SHA-512, RIPEMD-160
-(also RMD160) and CRC-32, in any letter case, with or without the hyphen.
-Several at once (-a md5,sha256) are computed in one read, one line each,
-each on a thread of its own from 1 MiB of a file on.
-Not offered: BLAKE2, SHA-3, SM3, SHA-224, --length, --base64, ed2k and
-magnet links.
-
-A folder digest is the digest of its files' bytes, one after another, in
-descending byte order of their names within each folder, sub-folders walked
-in their place; names do not enter it. Its definition is folder-digest.md,
-beside the program in the release archives, and in /usr/share/doc/kelvane-sum
-when installed from the Debian package.
--r DIR... lists each of DIR's files in that order, one line each, its name
-DIR/NAME with '/' on every system (on Windows DIR's part too: .\tree is
-written ./tree): the listing shows which file changed a folder digest.
-Write it outside the tree, or it lists itself.
-
---check reads these lines, blanks before them ignored:
-  900150983cd24fb0d6963f7d28e17f72  a           md5sum, sha*sum, rhash
-  900150983cd24fb0d6963f7d28e17f72 *a           the same with -b
-  900150983cd24fb0d6963f7d28e17f72 a            one blank (when the file's
-                                                first such line has one)
-  MD5 (a) = 900150983cd24fb0d6963f7d28e17f72    --tag, rhash --bsd
-  MD5(a)= 900150983cd24fb0d6963f7d28e17f72      openssl dgst (also its tags
-                                                SHA2-256, RIPEMD-160, ...)
-  a 352441C2 900150983CD24FB0D6963F7D28E17F72   rhash --sfv
-  a  352441c2  900150983cd24fb0d6963f7d28e17f72  rhash, several algorithms
-  MD5-DIR (d) = HEX, MD5-TREE (d) = HEX         kelvane-sum --directory
-  900150983cd24fb0d6963f7d28e17f72 alone        a sidecar a.md5: checks a
-                                                beside it (.sha256 and so on)
-  %%%% HASHDEEP-1.0 and its columns             hashdeep
-  SHA256 hash of a:, then the digest            certutil -hashfile (English)
-  Algorithm Hash Path, or Algorithm : lines     Get-FileHash
-  any of these clearsigned                      gpg --clearsign (the signature
-                                                is not verified: gpg --verify)
-Digests in either letter case. Untagged, the algorithm comes from -a or from
-the digest's length (40 digits: SHA-1 or RIPEMD-160; 128: SHA-512); several
-digests on a line stand in rhash's order (CRC-32, MD5, SHA-1, RIPEMD-160,
-SHA-256, SHA-384, SHA-512), each checked. A UTF-8 byte-order mark is
-skipped, UTF-16 read after its byte-order mark, refused without one. An
-absolute path that does not exist is looked for beside the sums file, its
-longest tail that exists there. A name - is standard input, except in a
-sums file read from it. Of --quiet, --status and --warn the last one holds.
-With --unlisted DIR, each file under DIR that no line lists is reported as
-NAME: NEW (exit status 1 at least): a listing made by -r then checks a whole
-tree, changed, removed and added files; what the walk cannot read is
-reported as -r reports it (exit status 2), never as NEW. Names are compared
-as -r writes them, ./ parts, doubled and trailing separators left out.
-
-Exit status:
-  0  all well
-  1  a digest did not match; a sums file without a properly formatted line,
-     with an improperly formatted one under --strict, or of which nothing
-     was verified under --ignore-missing
-  2  a usage error, an input that could not be read, or output that could
-     not be written; 2 wins when both happen (coreutils gives 1 for all))";
-
-// The heading of the options that only --check uses; the others have none.
-const char* const CheckGroup = "The following options are useful only when verifying checksums:";
-
 // A usage error as the words that follow the program's name, whole: CLI11
 // would put an option's name before the message of its validator.
 class UsageError : public CLI::ParseError {
@@ -91,7 +23,7 @@ public:
 };
 
 std::string inQuotes(const std::string& text) {
-    return "'" + text + "'";
+    return say(Text::Quoted, {text});
 }
 
 bool takesValue(const CLI::Option& option) {
@@ -134,11 +66,11 @@ private:
         read_.push_back(name);
         if (!takesValue(option)) {
             if (equals != std::string::npos)
-                throw UsageError("option " + inQuotes(name) + " doesn't allow an argument");
+                throw UsageError(say(Text::NoArgumentAllowed, {name}));
         } else if (equals != std::string::npos) {
             read_.push_back(argument.substr(equals + 1));
         } else {
-            takeNextArgument("option " + inQuotes(name) + " requires an argument");
+            takeNextArgument(say(Text::ArgumentRequired, {name}));
         }
     }
 
@@ -150,7 +82,7 @@ private:
             const CLI::Option& option = shortOption(letter);
             if (takesValue(option)) {
                 if (i + 1 == argument.size())
-                    takeNextArgument("option requires an argument -- " + inQuotes(letter));
+                    takeNextArgument(say(Text::LetterArgumentRequired, {letter}));
                 return;
             }
         }
@@ -175,12 +107,11 @@ private:
         if (begun.size() == 1)
             return *begun.front();
         if (begun.empty())
-            throw UsageError("unrecognized option " + inQuotes(argument));
+            throw UsageError(say(Text::UnrecognizedOption, {argument}));
         std::string possibilities;
         for (const CLI::Option* option : begun)
             possibilities += " " + inQuotes("--" + option->get_lnames().front());
-        throw UsageError("option " + inQuotes(argument) +
-                         " is ambiguous; possibilities:" + possibilities);
+        throw UsageError(say(Text::AmbiguousOption, {argument, possibilities}));
     }
 
     const CLI::Option& shortOption(const std::string& letter) const {
@@ -189,7 +120,7 @@ private:
             if (std::find(names.begin(), names.end(), letter) != names.end())
                 return *option;
         }
-        throw UsageError("invalid option -- " + inQuotes(letter));
+        throw UsageError(say(Text::InvalidOption, {letter}));
     }
 
     const std::vector<const CLI::Option*> options_;
@@ -221,8 +152,7 @@ std::string usageText(const CLI::App& app, const CLI::Error& error) {
         const auto needing = firstPair(app, &CLI::Option::get_needs, [](const CLI::Option& needed) {
             return needed.count() == 0;
         });
-        return "the " + needing.first->get_name() +
-               " option is meaningful only when verifying checksums";
+        return say(Text::MeaningfulOnlyInCheck, {needing.first->get_name()});
     }
     if (dynamic_cast<const CLI::ExcludesError*>(&error)) {
         const auto both =
@@ -231,18 +161,16 @@ std::string usageText(const CLI::App& app, const CLI::Error& error) {
         const CLI::Option* check = app.get_option("--check");
         if (both.first == check || both.second == check) {
             const CLI::Option* other = both.first == check ? both.second : both.first;
-            return "the " + other->get_name() + " option is meaningless when verifying checksums";
+            return say(Text::MeaninglessInCheck, {other->get_name()});
         }
-        return "options " + both.first->get_name() + " and " + both.second->get_name() +
-               " are mutually exclusive";
+        return say(Text::MutuallyExclusive, {both.first->get_name(), both.second->get_name()});
     }
     return error.what();
 }
 
 // Every usage error as coreutils' programs report theirs.
 std::string usageFailure(const CLI::App* app, const CLI::Error& error) {
-    return Program + ": " + usageText(*app, error) + "\nTry '" + Program +
-           " --help' for more information.\n";
+    return Program + ": " + usageText(*app, error) + "\n" + say(Text::TryHelp, {Program}) + "\n";
 }
 
 // -a's list in the form of coreutils' refusal of an unknown cksum -a.
@@ -254,8 +182,7 @@ void chooseAlgorithms(const std::string& list, Options& options) {
     std::string valid;
     for (const Algorithm& algorithm : algorithms())
         valid += "\n  - " + inQuotes(algorithm.shown);
-    throw UsageError("invalid argument " + inQuotes(list) +
-                     " for '--algorithm'\nValid arguments are:" + valid);
+    throw UsageError(say(Text::InvalidAlgorithm, {list, valid}));
 }
 
 // -j N: 1 to 256 in decimal digits, as getopt's programs read numbers (CLI11's
@@ -266,7 +193,7 @@ void chooseJobs(const std::string& text, Options& options) {
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     const unsigned jobs = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
     if (jobs < 1 || jobs > 256)
-        throw UsageError("invalid number of jobs: " + inQuotes(text));
+        throw UsageError(say(Text::InvalidJobs, {text}));
     options.jobs = jobs;
 }
 
@@ -293,15 +220,15 @@ public:
         return help + "\n" + make_footer(app);
     }
     std::string make_usage(const CLI::App*, std::string name) const override {
-        return "Usage: " + name + " [OPTION]... [FILE]...\n" + "  or:  " + name +
-               " [-a ALGORITHM] --directory DIR [--recursive]\n" + "  or:  " + name +
-               " [OPTION]... -r DIR|FILE...\n" + "  or:  " + name +
-               " [-a ALGORITHM] --string TEXT\n" + "  or:  " + name +
-               " --check [OPTION]... [--unlisted DIR] [SUMSFILE]...\n";
+        std::string usage = say(Text::Usage) + name + " " + say(Text::UsageFiles) + "\n";
+        for (const Text form :
+             {Text::UsageDirectory, Text::UsageListing, Text::UsageString, Text::UsageCheck})
+            usage += say(Text::UsageOr) + name + " " + say(form) + "\n";
+        return usage;
     }
     std::string make_group(std::string group, bool,
                            std::vector<const CLI::Option*> options) const override {
-        std::string text = group == CheckGroup ? "\n" + group + "\n" : "";
+        std::string text = group == say(Text::CheckGroup) ? "\n" + group + "\n" : "";
         for (const CLI::Option* option : options)
             text += make_option(option, false);
         return text;
@@ -327,59 +254,48 @@ const CLI::Option* lastGiven(const CLI::App& app, std::initializer_list<const CL
 }
 
 void addOptions(CLI::App& app, Options& options) {
-    app.set_help_flag("-h,--help", "display this help and exit");
-    app.set_version_flag("--version", Program + " 2.1.0", "output version information and exit");
+    app.set_help_flag("-h,--help", say(Text::HelpHelp));
+    app.set_version_flag("--version", Program + " 2.1.0", say(Text::HelpVersion));
     app.add_option("FILE", options.files);
-    app.add_option("-a,--algorithm", "use ALGORITHM, or several separated by commas")
+    app.add_option("-a,--algorithm")
+        ->description(say(Text::HelpAlgorithm))
         ->each([&options](const std::string& list) { chooseAlgorithms(list, options); })
-        ->type_name("ALGORITHM")
+        ->type_name(say(Text::ValueAlgorithm))
         ->take_last();
-    auto* tag = app.add_flag("--tag", options.tag, "create a BSD-style line: SHA256 (NAME) = HEX");
-    auto* binary = app.add_flag("-b,--binary", "mark lines as binary: HEX *NAME");
-    auto* text = app.add_flag("-t,--text", "mark lines as text: HEX  NAME (the default)");
-    app.add_flag("-z,--zero", options.zero,
-                 "end each output line with NUL, not newline,\n  and disable file name escaping; "
-                 "with --check,\n  read records that end with NUL");
-    auto* sfv =
-        app.add_flag("--sfv", options.sfv,
-                     "write NAME HEX lines as rhash --sfv does\n  (CRC-32 unless -a names others)");
-    auto* uppercase =
-        app.add_flag("--uppercase", options.uppercase, "write hex digits in upper case");
-    auto* string = app.add_option("--string", options.text, "hash TEXT's UTF-8 bytes")
-                       ->type_name("TEXT")
+    auto* tag = app.add_flag("--tag", options.tag, say(Text::HelpTag));
+    auto* binary = app.add_flag("-b,--binary")->description(say(Text::HelpBinary));
+    auto* text = app.add_flag("-t,--text")->description(say(Text::HelpText));
+    app.add_flag("-z,--zero", options.zero, say(Text::HelpZero));
+    auto* sfv = app.add_flag("--sfv", options.sfv, say(Text::HelpSfv));
+    auto* uppercase = app.add_flag("--uppercase", options.uppercase, say(Text::HelpUppercase));
+    auto* string = app.add_option("--string", options.text, say(Text::HelpString))
+                       ->type_name(say(Text::ValueText))
                        ->take_last();
-    auto* directory =
-        app.add_option("--directory", options.directory, "compute one digest of DIR's files")
-            ->type_name("DIR")
-            ->take_last();
-    auto* recursive = app.add_flag("-r,--recursive", options.recursive,
-                                   "with --directory, take sub-folders too;\n  without it, list "
-                                   "every file of each DIR");
-    auto* check =
-        app.add_flag("-c,--check", options.check, "read checksums from the FILEs and check them");
-    auto* compare = app.add_option("--compare", options.compare,
-                                   "compare the one digest with HEX:\n  print OK or FAILED")
-                        ->type_name("HEX")
+    auto* directory = app.add_option("--directory", options.directory, say(Text::HelpDirectory))
+                          ->type_name(say(Text::ValueDirectory))
+                          ->take_last();
+    auto* recursive = app.add_flag("-r,--recursive", options.recursive, say(Text::HelpRecursive));
+    auto* check = app.add_flag("-c,--check", options.check, say(Text::HelpCheck));
+    auto* compare = app.add_option("--compare", options.compare, say(Text::HelpCompare))
+                        ->type_name(say(Text::ValueHex))
                         ->take_last();
-    app.add_option("-j,--jobs", "set the number of threads that digest at once,\n  lanes and "
-                                "files together (default the\n  processor count)")
+    app.add_option("-j,--jobs")
+        ->description(say(Text::HelpJobs))
         ->each([&options](const std::string& jobs) { chooseJobs(jobs, options); })
-        ->type_name("N")
+        ->type_name(say(Text::ValueNumber))
         ->take_last();
-    auto* noProgress = app.add_flag("--no-progress", "show no progress line on a terminal");
-    auto* ignoreMissing = app.add_flag("--ignore-missing", options.ignoreMissing,
-                                       "don't fail or report status for missing files");
-    auto* quiet = app.add_flag("--quiet", "don't print OK for each successfully verified file");
-    auto* status = app.add_flag("--status", "don't output anything, status code shows success");
-    auto* strict = app.add_flag("--strict", options.strict,
-                                "exit non-zero for improperly formatted checksum lines");
-    auto* warn = app.add_flag("-w,--warn", "warn about improperly formatted checksum lines");
-    auto* unlisted = app.add_option("--unlisted", options.unlisted,
-                                    "report DIR's files that no line lists as NEW")
-                         ->type_name("DIR")
+    auto* noProgress = app.add_flag("--no-progress")->description(say(Text::HelpNoProgress));
+    auto* ignoreMissing =
+        app.add_flag("--ignore-missing", options.ignoreMissing, say(Text::HelpIgnoreMissing));
+    auto* quiet = app.add_flag("--quiet")->description(say(Text::HelpQuiet));
+    auto* status = app.add_flag("--status")->description(say(Text::HelpStatus));
+    auto* strict = app.add_flag("--strict", options.strict, say(Text::HelpStrict));
+    auto* warn = app.add_flag("-w,--warn")->description(say(Text::HelpWarn));
+    auto* unlisted = app.add_option("--unlisted", options.unlisted, say(Text::HelpUnlisted))
+                         ->type_name(say(Text::ValueDirectory))
                          ->take_last();
     for (CLI::Option* checkOnly : {ignoreMissing, quiet, status, strict, warn, unlisted})
-        checkOnly->needs(check)->group(CheckGroup);
+        checkOnly->needs(check)->group(say(Text::CheckGroup));
 
     string->excludes(directory)->excludes(check)->excludes(recursive);
     recursive->excludes(check);
@@ -397,15 +313,14 @@ void addOptions(CLI::App& app, Options& options) {
         options.unlistedGiven = unlisted->count() > 0;
         options.listing = options.recursive && !options.directoryGiven;
         if (options.listing && options.files.empty())
-            throw UsageError("missing operand: --recursive lists DIR and FILE operands");
+            throw UsageError(say(Text::MissingOperand));
         if ((options.stringGiven || options.directoryGiven) && !options.files.empty())
-            throw UsageError("extra operand " + inQuotes(options.files.front()));
+            throw UsageError(say(Text::ExtraOperand, {options.files.front()}));
         const CLI::Option* mode = lastGiven(app, {binary, text});
         if (options.check && mode)
-            throw UsageError(
-                "the --binary and --text options are meaningless when verifying checksums");
+            throw UsageError(say(Text::ModesInCheck));
         if (mode == text && tag->count() > 0 && lastGiven(app, {tag, text}) == text)
-            throw UsageError("--tag does not support --text mode");
+            throw UsageError(say(Text::TagWithText));
         options.binary = mode == binary;
         const CLI::Option* verbosity = lastGiven(app, {quiet, status, warn});
         options.quiet = verbosity == quiet;
@@ -420,16 +335,16 @@ void checkCompare(const Options& options) {
                                    ? 1
                                    : std::max<std::size_t>(1, options.files.size());
     if (options.compareGiven && (inputs != 1 || options.algorithms.size() > 1 || options.listing))
-        throw UsageError("--compare needs one input and one algorithm");
+        throw UsageError(say(Text::CompareNeedsOne));
 }
 
 } // namespace
 
 int parseOptions(const std::vector<std::string>& arguments, Options& options) {
-    CLI::App app(Description, Program);
+    CLI::App app(say(Text::Description), Program);
     app.formatter(std::make_shared<Formatter>());
     app.failure_message(usageFailure);
-    app.footer(Footer);
+    app.footer(say(Text::Footer));
     addOptions(app, options);
     std::ostringstream out;
     std::ostringstream err;

@@ -1,11 +1,13 @@
 #include "Console.h"
 #include "Options.h"
 #include "Sum.h"
+#include "Texts.h"
 
 #include <new>
 
 int main(int argc, char** argv) {
     using namespace kelvane::cli;
+    useLanguage(prepareLanguage());
     prepareStreams();
     Options options;
     int code = parseOptions(commandLine(argc, argv), options);
@@ -14,7 +16,7 @@ int main(int argc, char** argv) {
         try {
             code = run(options);
         } catch (const std::bad_alloc&) {
-            complain("out of memory");
+            complain(say(Text::OutOfMemory));
             code = ExitTrouble;
         }
     }

@@ -34,9 +34,24 @@ def digest_of(algorithm, data):
     return hashlib.new(algorithm, data).hexdigest()
 
 
-def run(*arguments, stdin=b"", cwd=None, timeout=120):
+# The language variables that gettext reads, of which the tests set their own.
+LANGUAGE_VARIABLES = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
+# English texts and UTF-8, whatever the locale that the tests run in.
+ENGLISH = {"LANG": "C.UTF-8"}
+
+
+def environment(language):
+    """The test's environment with only the language variables of language."""
+    chosen = {name: value for name, value in os.environ.items()
+              if name not in LANGUAGE_VARIABLES}
+    chosen.update(language)
+    return chosen
+
+
+def run(*arguments, stdin=b"", cwd=None, timeout=120, language=ENGLISH):
     done = subprocess.run(RUNNER + [PROGRAM] + list(arguments), input=stdin, cwd=cwd,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout,
+                          env=environment(language))
     return done.returncode, done.stdout.decode("utf-8", "surrogateescape"), \
         done.stderr.decode("utf-8", "surrogateescape")
 
