@@ -391,10 +391,13 @@ private:
     walk::Listing* previous;
 };
 
-// A long listing (a whole drive, a share) must not run on to its end.
+// A long listing (a whole drive, a share) must not run on to its end. The
+// files listed first are empty: a cancel is seen at every file, not only at
+// one with bytes.
 TEST(DirectoryCancel, ACancelWhileListingStopsTheWalkAtOnce) {
     TempDirectory temp;
-    temp.make("tree\\z.txt", "z");
+    temp.make("tree\\z.txt", "");
+    temp.make("tree\\y.txt", "");
     for (int i = 0; i < 20; ++i)
         temp.make("tree\\d" + std::to_string(10 + i) + "\\e", "e");
     CancelledWhileListed listing;
