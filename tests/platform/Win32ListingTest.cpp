@@ -2,7 +2,7 @@
 #include "Win32Listing.h"
 
 #include "ExtendedPath.h"
-#include "FileCalls.h"
+#include "InjectedListing.h"
 #include "SystemListing.h"
 #include "TemporaryFiles.h"
 
@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kelvane::platform {
@@ -64,80 +63,6 @@ TEST(DirectoryListing, HiddenSystemLinksAreJunctionsWithAllFourAttributes) {
             << "attributes " << c.attributes << ", tag " << c.tag;
     }
 }
-
-// One directory's find data, and what opening each of its entries gives,
-// in place of the system's.
-class InjectedListing {
-public:
-    struct Listed {
-        std::wstring name;
-        DWORD attributes;
-        DWORD tag;
-        DWORD opening; // what opening it, links followed, gives
-    };
-
-    explicit InjectedListing(std::vector<Listed> listed) : previous(listingCalls) {
-        entries = std::move(listed);
-        opened.clear();
-        listingCalls = {findFirst, findNext, findClose, information};
-    }
-    ~InjectedListing() { listingCalls = previous; }
-    InjectedListing(const InjectedListing&) = delete;
-    InjectedListing& operator=(const InjectedListing&) = delete;
-
-    static std::vector<std::wstring> opened; // the names opened, in order
-
-private:
-    static void fill(std::size_t index, LPVOID data) {
-        WIN32_FIND_DATAW& found = *static_cast<WIN32_FIND_DATAW*>(data);
-        found = {};
-        found.dwFileAttributes = entries[index].attributes;
-        found.dwReserved0 = entries[index].tag;
-        found.nFileSizeLow = 1;
-        entries[index].name.copy(found.cFileName, MAX_PATH - 1);
-    }
-    static HANDLE WINAPI findFirst(LPCWSTR, FINDEX_INFO_LEVELS, LPVOID found, FINDEX_SEARCH_OPS,
-                                   LPVOID, DWORD) {
-        next = 0;
-        if (entries.empty()) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return INVALID_HANDLE_VALUE;
-        }
-        fill(next++, found);
-        return Search;
-    }
-    static BOOL WINAPI findNext(HANDLE search, LPWIN32_FIND_DATAW found) {
-        EXPECT_EQ(search, Search);
-        if (next == entries.size()) {
-            SetLastError(ERROR_NO_MORE_FILES);
-            return FALSE;
-        }
-        fill(next++, found);
-        return TRUE;
-    }
-    static BOOL WINAPI findClose(HANDLE search) {
-        EXPECT_EQ(search, Search);
-        return TRUE;
-    }
-    static DWORD information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& found) {
-        const std::wstring name = path.substr(path.rfind(L'\\') + 1);
-        opened.push_back(name);
-        found = {};
-        for (const Listed& entry : entries)
-            if (entry.name == name)
-                return entry.opening;
-        return ERROR_FILE_NOT_FOUND;
-    }
-
-    static inline const HANDLE Search = reinterpret_cast<HANDLE>(0x5EA2C4);
-    static std::vector<Listed> entries;
-    static std::size_t next;
-    const ListingCalls previous;
-};
-
-std::vector<InjectedListing::Listed> InjectedListing::entries;
-std::vector<std::wstring> InjectedListing::opened;
-std::size_t InjectedListing::next = 0;
 
 // Reparse points by their tag, each as Windows documents it: junctions and
 // symbolic links follow the rule of links (only a hidden and system junction
@@ -205,14 +130,14 @@ TEST(DirectoryListing, ReparsePointsByTheirTag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf8Text(c.name));
-        const InjectedListing injected({{c.name, c.attributes, c.tag, c.opening}});
+        const test::InjectedListing injected({{c.name, c.attributes, c.tag, c.opening}});
         SystemListing listing;
         std::vector<walk::Entry> entries;
         ASSERT_EQ(listing.list("C:\\listed", entries), 0);
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].kind, c.kind);
         EXPECT_EQ(entries[0].error, c.error);
-        EXPECT_EQ(InjectedListing::opened.size(), c.opened ? 1u : 0u);
+        EXPECT_EQ(test::InjectedListing::opened.size(), c.opened ? 1u : 0u);
     }
 }
 
@@ -220,7 +145,7 @@ TEST(DirectoryListing, ReparsePointsByTheirTag) {
 // its reason.
 TEST(DirectoryListing, TheWalkTellsEachReparsePointsFailure) {
     constexpr DWORD file = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT;
-    const InjectedListing injected({
+    const test::InjectedListing injected({
         {L"z cloud", file, IO_REPARSE_TAG_CLOUD_2, ERROR_SUCCESS},
         {L"y socket", file, IO_REPARSE_TAG_AF_UNIX, ERROR_SUCCESS},
         {L"x denied", file, IO_REPARSE_TAG_SYMLINK, ERROR_ACCESS_DENIED},

@@ -12,6 +12,13 @@ using ReadFileFunction = BOOL(WINAPI*)(HANDLE file, LPVOID buffer, DWORD length,
                                        LPOVERLAPPED overlapped);
 extern ReadFileFunction readFileCall;
 
+// CreateFileW as a file is opened for reading, replaceable by tests: Wine
+// can make no name that holds an unpaired surrogate, which Windows can.
+using CreateFileFunction = HANDLE(WINAPI*)(LPCWSTR path, DWORD access, DWORD share,
+                                           LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                           DWORD flags, HANDLE model);
+extern CreateFileFunction openFileCall;
+
 // The calls through which the walk's listing sees a directory's entries and
 // what its links lead to, replaceable by tests: most kinds of reparse point
 // (sockets, WSL links, cloud files, deduplicated files) cannot be made under
