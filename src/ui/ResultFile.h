@@ -36,7 +36,8 @@ constexpr DWORD LeftChanged = 0x20000000;
 // keeps the replaced file's attributes, security, streams and identity. A
 // file with more than one name (hard links) is written in place instead,
 // once the new file has shown that the bytes can be written, so that every
-// name keeps seeing one file. A failure before the replacement leaves any
+// name keeps seeing one file; a write that fails there gives the file its
+// old bytes back, or says LeftChanged when it cannot. A failure before the replacement leaves any
 // file of that name as it was, and no new file behind; so does a failed
 // replacement, which keeps the replaced file under a backup name of the
 // temporary files' kind until the replacement is done. The seed picks the
