@@ -46,12 +46,8 @@ void showErrorBox(const std::string& text, const std::string& caption) {
     errorBox(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | onTop);
 }
 
-std::string systemErrorText(DWORD error) {
-    return ansiText(platform::systemErrorText(static_cast<int>(error)));
-}
-
 void showSystemError(DWORD error, const std::string& caption) {
-    showErrorBox(systemErrorText(error), caption);
+    showErrorBox(ansiText(platform::systemErrorText(static_cast<int>(error))), caption);
 }
 
 std::string windowText(HWND window) {

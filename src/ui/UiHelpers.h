@@ -18,11 +18,8 @@ extern MessageBoxFunction errorBox;
 // dialog is topmost, so is the box (MB_TOPMOST).
 void showErrorBox(const std::string& text, const std::string& caption);
 
-// The system's message text for a GetLastError code, without its line
-// break, in the ANSI code page of the boxes.
-std::string systemErrorText(DWORD error);
-
-// The system's message text for `error` in an error box.
+// The system's message text for a GetLastError code (platform's
+// systemErrorText) in an error box.
 void showSystemError(DWORD error, const std::string& caption);
 
 // The window's whole text, however long.

@@ -1,8 +1,6 @@
-#include "SystemError.h"
 #include "SystemFile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,10 +56,6 @@ int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
         if (errno != EINTR)
             return errno;
     }
-}
-
-std::string systemErrorText(int error) {
-    return std::strerror(error);
 }
 
 std::uint64_t regularFileSize(const std::string& path) {
