@@ -6,6 +6,7 @@
 #include "MainDialog.h"
 #include "ResultFile.h"
 #include "UiHelpers.h"
+#include "WindowHandles.h"
 #include "resource.h"
 
 #include <cderr.h>
@@ -104,11 +105,8 @@ void enable(HMENU popup, UINT id, bool enabled) {
 }
 
 bool clipboardHasText(HWND dialog) {
-    if (!openClipboardPatiently(dialog))
-        return false;
-    const bool text = GetClipboardData(CF_TEXT) != nullptr;
-    CloseClipboard();
-    return text;
+    const OpenClipboardScope clipboard(dialog);
+    return clipboard.opened && GetClipboardData(CF_TEXT) != nullptr;
 }
 
 bool hasSelection(HWND edit) {

@@ -2,6 +2,7 @@
 
 #include "MainDialog.h"
 #include "UiHelpers.h"
+#include "WindowHandles.h"
 #include "resource.h"
 
 #include <imm.h>
@@ -23,21 +24,6 @@ bool inAlphabet(unsigned code) {
            std::char_traits<char>::find(Alphabet, sizeof Alphabet - 1, static_cast<char>(code)) !=
                nullptr;
 }
-
-// The clipboard is open between construction and destruction, also on
-// early returns, unless it stayed busy.
-class OpenClipboardScope {
-public:
-    OpenClipboardScope() : opened(openClipboardPatiently(nullptr)) {}
-    ~OpenClipboardScope() {
-        if (opened)
-            CloseClipboard();
-    }
-    OpenClipboardScope(const OpenClipboardScope&) = delete;
-    OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
-
-    const bool opened;
-};
 
 // A block without a zero is taken whole rather than read beyond.
 template <class Char> bool readGlobalText(HGLOBAL data, std::basic_string<Char>& text) {
