@@ -65,7 +65,7 @@ bool clipboardText(std::wstring& text) {
 }
 
 LRESULT passOn(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-    return CallWindowProcW(mainDialogState().compareEditOldProc, field, message, wParam, lParam);
+    return callPrevious(mainDialogState().compareEditOldProc, field, message, wParam, lParam);
 }
 
 // A typed character (WM_CHAR), or one from an input method (WM_IME_CHAR),
@@ -191,12 +191,11 @@ WNDPROC installHexEdit(HWND field) {
     // Hex digits need no input method, and the control would insert a
     // composition's result without a character message that the filter sees.
     ImmAssociateContextEx(field, nullptr, 0);
-    return reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hexEditProc)));
+    return subclassWindow(field, hexEditProc);
 }
 
-void removeHexEdit(HWND field, WNDPROC previous) {
-    SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+bool removeHexEdit(HWND field, WNDPROC previous) {
+    return unsubclassWindow(field, hexEditProc, previous);
 }
 
 } // namespace kelvane

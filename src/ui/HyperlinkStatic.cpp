@@ -53,7 +53,7 @@ LRESULT CALLBACK hyperlinkStaticProc(HWND link, UINT message, WPARAM wParam, LPA
         return 0;
     default: break;
     }
-    return CallWindowProcA(data->previous, link, message, wParam, lParam);
+    return callPrevious(data->previous, link, message, wParam, lParam);
 }
 
 } // namespace

@@ -105,7 +105,18 @@ void pressIfEnabled(HWND dialog, int id) {
 
 WNDPROC subclassWindow(HWND window, WNDPROC procedure) {
     return reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+}
+
+LRESULT callPrevious(WNDPROC previous, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProcW(previous, window, message, wParam, lParam);
+}
+
+bool unsubclassWindow(HWND window, WNDPROC procedure, WNDPROC previous) {
+    if (GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(procedure))
+        return false;
+    subclassWindow(window, previous);
+    return true;
 }
 
 } // namespace kelvane
