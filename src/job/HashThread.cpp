@@ -51,7 +51,7 @@ Hash* HashThread::run() {
         return nullptr;
     }
 
-    INT_PTR code = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), owner,
+    INT_PTR code = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS), owner,
                                    progressDialogProc, reinterpret_cast<LPARAM>(this));
     // The dialog reaps the worker when the job ends. A worker still here means
     // the dialog failed, whatever it returned: an invalid owner makes it return

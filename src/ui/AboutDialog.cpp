@@ -114,7 +114,7 @@ HighContrastQuery highContrastOn = systemHighContrast;
 void showAboutDialog(HWND owner) {
     const HINSTANCE module = GetModuleHandleA(nullptr);
     hyperlinkState().module = module;
-    if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_ABOUT), owner, aboutDialogProc, 0) == -1)
+    if (DialogBoxParamW(module, MAKEINTRESOURCEW(IDD_ABOUT), owner, aboutDialogProc, 0) == -1)
         showErrorBox(loadString(IDS_WARNING), loadString(IDS_WARNING));
 }
 

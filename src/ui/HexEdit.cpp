@@ -7,8 +7,6 @@
 
 #include <imm.h>
 
-#include <algorithm>
-
 namespace kelvane {
 
 namespace {
@@ -37,16 +35,6 @@ template <class Char> bool readGlobalText(HGLOBAL data, std::basic_string<Char>&
     text.assign(begin, length);
     GlobalUnlock(data);
     return true;
-}
-
-std::wstring wideWindowText(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    if (length <= 0)
-        return {};
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(
-        static_cast<std::size_t>(std::max(GetWindowTextW(window, text.data(), length + 1), 0)));
-    return text;
 }
 
 // The clipboard's text, the Unicode text first: that is what the edit control pastes.

@@ -130,7 +130,7 @@ void onInputChanged(HWND dialog) {
         return;
     state.inputCut = false;
     EnableWindow(GetDlgItem(dialog, IDC_CALCULATE),
-                 GetWindowTextLengthA(GetDlgItem(dialog, IDC_INPUT)) != 0);
+                 GetWindowTextLengthW(GetDlgItem(dialog, IDC_INPUT)) != 0);
 }
 
 // The field has refused part of an edit: told once the edit is over.

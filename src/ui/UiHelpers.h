@@ -22,8 +22,10 @@ void showErrorBox(const std::string& text, const std::string& caption);
 // systemErrorText) in an error box.
 void showSystemError(DWORD error, const std::string& caption);
 
-// The window's whole text, however long.
+// The window's whole text, however long: in the ANSI code page, and as the
+// window holds it.
 std::string windowText(HWND window);
+std::wstring wideWindowText(HWND window);
 
 std::string windowClassName(HWND window);
 

@@ -374,7 +374,7 @@ TEST(Resources, TextsExistInEnglishAndItalianArtworkAndKeysOnceForBoth) {
 class LiveDialog {
 public:
     explicit LiveDialog(int id) {
-        window = CreateDialogParamA(module(), MAKEINTRESOURCEA(id), nullptr, procedure, 0);
+        window = CreateDialogParamW(module(), MAKEINTRESOURCEW(id), nullptr, procedure, 0);
     }
     ~LiveDialog() { DestroyWindow(window); }
     LiveDialog(const LiveDialog&) = delete;

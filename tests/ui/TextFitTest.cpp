@@ -255,16 +255,16 @@ protected:
         }
 
         hyperlinkState().module = GetModuleHandleA(nullptr);
-        const HWND about = CreateDialogParamA(
-            GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), nullptr, aboutDialogProc, 0);
+        const HWND about = CreateDialogParamW(
+            GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), nullptr, aboutDialogProc, 0);
         expectWhole(about, "About dialog");
         if (about != nullptr) {
             SendMessageA(about, WM_CLOSE, 0, 0);
             DestroyWindow(about);
         }
 
-        const HWND progress = CreateDialogParamA(
-            GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, templateOnly, 0);
+        const HWND progress = CreateDialogParamW(
+            GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS), nullptr, templateOnly, 0);
         expectWhole(progress, "progress dialog");
         DestroyWindow(progress);
     }
@@ -289,7 +289,7 @@ TEST(TextFit, DialogsLayOutAtTheDisplaysDpi) {
         ASSERT_EQ(dpi, std::atoi(wanted)) << "the display is not at the DPI asked for";
     }
 
-    const HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT),
+    const HWND dialog = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_ABOUT),
                                            nullptr, templateOnly, 0);
     ASSERT_NE(dialog, nullptr);
     RECT units{0, 0, 400, 800};
@@ -321,9 +321,9 @@ TEST(TextFit, AtOneHundredPercentTheAboutDialogKeepsItsTemplate) {
     if (displayDpi() != 96)
         GTEST_SKIP() << "the display is not at 96 DPI";
     hyperlinkState().module = GetModuleHandleA(nullptr);
-    const HWND about = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT),
+    const HWND about = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_ABOUT),
                                           nullptr, aboutDialogProc, 0);
-    const HWND plain = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT),
+    const HWND plain = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_ABOUT),
                                           nullptr, templateOnly, 0);
     ASSERT_NE(about, nullptr);
     ASSERT_NE(plain, nullptr);
