@@ -6,7 +6,6 @@
 #include "MainDialog.h"
 #include "ResultFile.h"
 #include "UiHelpers.h"
-#include "WindowHandles.h"
 #include "resource.h"
 
 #include <cderr.h>
@@ -104,9 +103,10 @@ void enable(HMENU popup, UINT id, bool enabled) {
     EnableMenuItem(popup, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-bool clipboardHasText(HWND dialog) {
-    const OpenClipboardScope clipboard(dialog);
-    return clipboard.opened && GetClipboardData(CF_TEXT) != nullptr;
+// Asked without opening the clipboard or taking its data, which would make
+// the clipboard's owner render it: an owner that hangs would hang the menu.
+bool clipboardHasText() {
+    return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
 }
 
 bool hasSelection(HWND edit) {
@@ -126,7 +126,7 @@ void enableEditMenu(HWND dialog, HMENU popup) {
         // The compare field takes only what its paste check lets through.
         paste = focus == GetDlgItem(dialog, IDC_COMPARE_FIELD)
                     ? checkPaste(focus) != HexCheck::Invalid
-                    : clipboardHasText(dialog);
+                    : clipboardHasText();
         selection = hasSelection(focus);
     }
     enable(popup, IDM_PASTE, paste);
