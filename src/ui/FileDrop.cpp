@@ -18,8 +18,13 @@ bool acceptedPath(HDROP drop, SourceKind kind, std::wstring& path) {
         return false;
     if (!droppedPath(drop, 0, path))
         return false;
-    // A failed query gives all bits set, so a vanished path counts as a directory.
-    const DWORD attributes = GetFileAttributesW(extendedLengthPath(shownPath(path)).c_str());
+    // The job takes the field's text in the code page: a name that it cannot
+    // write would reach the job as another name.
+    if (!ansiWrites(path))
+        return false;
+    // The name as the shell gives it. A failed query gives all bits set, so
+    // a vanished path counts as a directory.
+    const DWORD attributes = GetFileAttributesW(extendedLengthPath(path).c_str());
     const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return directory == (kind == SourceDirectory);
 }

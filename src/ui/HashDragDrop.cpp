@@ -48,7 +48,8 @@ bool readFirstFile(HDROP files, std::string& text) {
     std::wstring path;
     if (!droppedPath(files, 0, path))
         return false;
-    const FileHandle file(CreateFileW(extendedLengthPath(shownPath(path)).c_str(), GENERIC_READ,
+    // The name as the shell gives it, whatever the code page can write.
+    const FileHandle file(CreateFileW(extendedLengthPath(path).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || !isStoredOnDisk(file.get()))
