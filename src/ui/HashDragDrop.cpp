@@ -179,8 +179,9 @@ bool HashDragDrop::acceptedAtDrop() {
 }
 
 HRESULT STDMETHODCALLTYPE HashDragDrop::Drop(IDataObject*, DWORD, POINTL, DWORD* dropEffect) {
-    // An online-only file is fetched now that the user has dropped it.
-    if (effect == DROPEFFECT_COPY && !acceptedAtDrop())
+    // An online-only file is fetched now that the user has dropped it, and
+    // only for a copy.
+    if (offeredEffect(dropEffect) == DROPEFFECT_COPY && !acceptedAtDrop())
         effect = DROPEFFECT_NONE;
     const DWORD done = offeredEffect(dropEffect);
     // Text that failed the check never reaches the field, whoever calls.
