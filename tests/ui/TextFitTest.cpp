@@ -7,6 +7,7 @@
 #include "HyperlinkStatic.h"
 #include "MainDialogFixture.h"
 #include "UiHelpers.h"
+#include "WindowHandles.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -60,22 +61,18 @@ LONG heightOf(const RECT& rect) {
 
 // The text's size as DrawText lays it out in the control's font within width.
 SIZE measure(HWND control, const std::wstring& text, LONG width, UINT flags) {
-    const HDC context = GetDC(control);
-    const HGDIOBJ previous = SelectObject(context, fontOf(control));
+    const WindowContext context(control);
+    const SelectedObject font(context.get(), fontOf(control));
     RECT rect{0, 0, width, 0};
-    DrawTextW(context, text.c_str(), -1, &rect, flags | DT_CALCRECT);
-    SelectObject(context, previous);
-    ReleaseDC(control, context);
+    DrawTextW(context.get(), text.c_str(), -1, &rect, flags | DT_CALCRECT);
     return {widthOf(rect), heightOf(rect)};
 }
 
 LONG averageCharWidth(HWND control) {
-    const HDC context = GetDC(control);
-    const HGDIOBJ previous = SelectObject(context, fontOf(control));
+    const WindowContext context(control);
+    const SelectedObject font(context.get(), fontOf(control));
     TEXTMETRICW metrics{};
-    GetTextMetricsW(context, &metrics);
-    SelectObject(context, previous);
-    ReleaseDC(control, context);
+    GetTextMetricsW(context.get(), &metrics);
     return metrics.tmAveCharWidth;
 }
 
