@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace kelvane::cli {
 
@@ -121,21 +122,75 @@ bool parseNameFirst(std::string_view line, bool escaped, SumsLine& parsed) {
     return true;
 }
 
+unsigned char byteAt(const std::string& text, std::size_t at) {
+    return static_cast<unsigned char>(text[at]);
+}
+
+// Whether a surrogate in UTF-8's three-byte form (ED A0 80 to ED BF BF)
+// starts at text[at]: a Windows name's unpaired surrogate as the walk
+// writes it, which is no UTF-8.
+bool isSurrogateAt(const std::string& text, std::size_t at) {
+    return at + 2 < text.size() && byteAt(text, at) == 0xED &&
+           (byteAt(text, at + 1) & 0xE0) == 0xA0 && (byteAt(text, at + 2) & 0xC0) == 0x80;
+}
+
+bool containsSurrogate(const std::string& text) {
+    for (std::size_t at = text.find('\xED'); at != std::string::npos;
+         at = text.find('\xED', at + 1)) {
+        if (isSurrogateAt(text, at))
+            return true;
+    }
+    return false;
+}
+
+// "\uD800" for the surrogate at text[at].
+std::string surrogateEscape(const std::string& text, std::size_t at) {
+    const unsigned unit =
+        0xD000u | ((byteAt(text, at + 1) & 0x3Fu) << 6) | (byteAt(text, at + 2) & 0x3Fu);
+    static const char digits[] = "0123456789ABCDEF";
+    std::string escape = "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        escape += digits[(unit >> shift) & 0xF];
+    return escape;
+}
+
+// The surrogate that the four hex digits at text[at] give, in its three-byte
+// form; false unless they are four hex digits of a surrogate.
+bool appendSurrogate(const std::string& text, std::size_t at, std::string& plain) {
+    if (text.size() - at < 4)
+        return false;
+    const std::string digits = text.substr(at, 4);
+    if (!std::all_of(digits.begin(), digits.end(), isHex))
+        return false;
+    const unsigned long unit = std::stoul(digits, nullptr, 16);
+    if (unit < 0xD800 || unit > 0xDFFF)
+        return false;
+    plain += '\xED';
+    plain += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    plain += static_cast<char>(0x80 | (unit & 0x3F));
+    return true;
+}
+
 } // namespace
 
 bool needsEscape(const std::string& name) {
-    return name.find_first_of("\\\n\r") != std::string::npos;
+    return name.find_first_of("\\\n\r") != std::string::npos || containsSurrogate(name);
 }
 
 std::string escapeName(const std::string& name) {
     std::string escaped;
     escaped.reserve(name.size());
-    for (const char c : name) {
-        switch (c) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        if (isSurrogateAt(name, at)) {
+            escaped += surrogateEscape(name, at);
+            at += 2;
+            continue;
+        }
+        switch (name[at]) {
         case '\\': escaped += "\\\\"; break;
         case '\n': escaped += "\\n"; break;
         case '\r': escaped += "\\r"; break;
-        default: escaped += c; break;
+        default: escaped += name[at]; break;
         }
     }
     return escaped;
@@ -154,6 +209,11 @@ bool unescapeName(const std::string& escaped, std::string& name) {
         case '\\': plain += '\\'; break;
         case 'n': plain += '\n'; break;
         case 'r': plain += '\r'; break;
+        case 'u':
+            if (!appendSurrogate(escaped, i + 1, plain))
+                return false;
+            i += 4;
+            break;
         default: return false;
         }
     }

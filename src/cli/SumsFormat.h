@@ -14,7 +14,9 @@ namespace kelvane::cli {
 
 // Names in sums lines as coreutils writes them: a name holding a backslash,
 // a line feed or a carriage return is written with those escaped, and its
-// line starts with a backslash.
+// line starts with a backslash. A surrogate without its partner (a Windows
+// name's, in the three bytes that the walk gives it) is escaped as "\uD800",
+// which coreutils does not know, so that the line names the same file.
 bool needsEscape(const std::string& name);
 std::string escapeName(const std::string& name);
 // The name back from its escaped form; false on an unknown escape.

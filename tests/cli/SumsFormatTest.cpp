@@ -23,6 +23,10 @@ TEST(SumsFormat, EscapingRoundTrips) {
         {"carriage\rreturn", true, "carriage\\rreturn"},
         {"tab\tand n\xc3\xa9", false, "tab\tand n\xc3\xa9"},
         {"\\n", true, "\\\\n"},
+        // A Windows name's unpaired surrogates, as the walk writes them.
+        {"lone \xED\xA0\x80 high", true, "lone \\uD800 high"},
+        {"\xED\xBF\xBF\\", true, "\\uDFFF\\\\"},
+        {"\xED\x9F\xBF is U+D7FF", false, "\xED\x9F\xBF is U+D7FF"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(needsEscape(c.name), c.escape) << c.name;
@@ -34,6 +38,10 @@ TEST(SumsFormat, EscapingRoundTrips) {
     std::string name;
     EXPECT_FALSE(unescapeName("bad\\t", name));
     EXPECT_FALSE(unescapeName("ends in\\", name));
+    for (const char* bad : {"\\uD7FF", "\\uE000", "\\uD80", "\\uD8G0", "\\u"})
+        EXPECT_FALSE(unescapeName(bad, name)) << bad;
+    EXPECT_TRUE(unescapeName("\\ud800", name)) << "hex digits in either case";
+    EXPECT_EQ(name, "\xED\xA0\x80");
 }
 
 TEST(SumsFormat, EachFormParses) {
