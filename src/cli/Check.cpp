@@ -266,11 +266,11 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     };
     feed::DirectReader reader;
     const walk::Outcome outcome =
-        reader.read(file, name, feed::Reading::ToEnd, [&](const char* data, std::size_t length) {
-            lines.feed({data, length}, checkText);
+        reader.read(file, name, feed::Reading::ToEnd, [&](const feed::Piece& piece) {
+            lines.feed({piece.data, piece.length}, checkText);
             if (arriving)
                 flushOutput();
-            return reading;
+            return reading ? feed::Flow::Go : feed::Flow::Stop;
         });
     if (outcome.failure != walk::Failure::Stopped && !outcome.ok()) {
         complain(outcome);

@@ -49,6 +49,20 @@ public:
         return item;
     }
 
+    // An item if one is there now, else null; never waits.
+    std::unique_ptr<T> tryPop() {
+        std::unique_ptr<T> item;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (stopped || items.empty())
+                return nullptr;
+            item = std::move(items.front());
+            items.pop_front();
+        }
+        roomMade.notify_one();
+        return item;
+    }
+
     // No more pushes: pops take what is left, then get null.
     void close() {
         {

@@ -32,28 +32,33 @@ struct Seen {
 
 class RecordingSink : public Sink {
 public:
-    bool begin(const std::string& path, std::uint64_t size) override {
+    Flow begin(const std::string& path, std::uint64_t size) override {
         EXPECT_TRUE(files.empty() || files.back().ended) << path << " begins inside a file";
         files.push_back({path, size, {}, {}, false});
-        return true;
+        return Flow::Go;
     }
-    bool bytes(const char* data, std::size_t length) override {
+    Flow bytes(const Piece& piece) override {
         EXPECT_FALSE(files.empty() || files.back().ended) << "bytes outside a file";
-        files.back().bytes.append(data, length);
-        total += length;
-        return !(stopAfterBytes && total >= stopAfterBytes);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece.block->data()) % 4096, 0u)
+            << "a block that is not page-aligned";
+        files.back().bytes.append(piece.data, piece.length);
+        total += piece.length;
+        return stopAfterBytes && total >= stopAfterBytes ? Flow::Stop : Flow::Go;
     }
-    bool end(const Outcome& outcome) override {
+    Flow end(const Outcome& outcome) override {
         files.back().outcome = outcome;
         files.back().ended = true;
         if (throwAtEnd)
             throw std::runtime_error("sink failed");
-        return outcome.ok();
+        if (refuseEndOf == files.size())
+            return Flow::Stop;
+        return outcome.ok() ? Flow::Go : Flow::Stop;
     }
 
     std::vector<Seen> files;
     std::size_t total = 0;
     std::size_t stopAfterBytes = 0;
+    std::size_t refuseEndOf = 0; // the number of the file, from 1, whose end it refuses
     bool throwAtEnd = false;
 };
 
