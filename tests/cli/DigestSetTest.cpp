@@ -1,5 +1,6 @@
 #include "DigestSet.h"
 #include "DigestLanes.h"
+#include "FailingStarts.h"
 
 #include <gtest/gtest.h>
 
@@ -193,5 +194,18 @@ TEST(DigestSet, LanesTakeTheirThreadsFromTheBudgetAndGiveThemBack) {
         EXPECT_EQ(digests.finish(), oneByOne(some, data));
         const unsigned after = budget.take(100);
         EXPECT_EQ(after, c.budget) << "after finish: " << c.budget << " " << c.digests;
+    }
+}
+
+// A lane that cannot start reaches the caller as the exception that says
+// so, the lanes already started ended, so that it can be reported.
+TEST(DigestSet, ALaneThatCannotStartIsThrownToTheCaller) {
+    const std::vector<const Algorithm*> chosen = allSeven();
+    const std::string data = randomBytes(static_cast<std::size_t>(DigestSet::LanesFrom), 8);
+    for (const int started : {0, 2, 5}) {
+        const feed::FailingStarts failing(started);
+        feed::ThreadBudget budget(16);
+        DigestSet digests(chosen, budget);
+        EXPECT_THROW(digests.update(data.data(), data.size()), std::system_error) << started;
     }
 }
