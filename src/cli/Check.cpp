@@ -25,10 +25,6 @@ struct Tally {
     std::size_t matched = 0;
 };
 
-std::string plural(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // As coreutils writes verdicts: escaped only when the name holds a line feed.
 std::string shownName(const std::string& name) {
     return name.find('\n') != std::string::npos ? "\\" + escapeName(name) : name;
@@ -147,7 +143,7 @@ public:
     // listed, where given, collects the names that the lines list.
     Checker(const Options& options, const std::string& sumsName, ListedNames* listed)
         : options(options), fromStandardInput(sumsName == "-"),
-          shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed),
+          shownSums(fromStandardInput ? say(Text::StandardInput) : sumsName), listed(listed),
           budget(jobsBeyond(options, 1)), source(sumsName) {}
 
     // When the sums file holds a clearsigned message further on, the lines
@@ -166,13 +162,12 @@ public:
         }
         const SumsLine line = parser.parse(text);
         if (line.kind == LineKind::Utf16) {
-            complain(shownSums + ": UTF-16 text without a byte-order mark, which is not read: "
-                                 "save the sums file as UTF-8");
+            complain(say(Text::Utf16Refused, {shownSums}));
             refusal = ExitMismatch;
             return false;
         }
         if (number == 1 && holdsRecords(text)) {
-            complain(shownSums + ": records end with NUL; use --check -z");
+            complain(say(Text::RecordsEndWithNul, {shownSums}));
             refusal = ExitTrouble;
             return false;
         }
@@ -197,20 +192,18 @@ public:
         if (sidecar)
             checkSidecar();
         if (tally.formatted == 0) {
-            complain(shownSums + ": no properly formatted checksum lines found");
+            complain(say(Text::NoProperLines, {shownSums}));
             return ExitMismatch;
         }
         if (!options.status) {
             if (tally.malformed)
-                warn(plural(tally.malformed, "line is", "lines are") + " improperly formatted");
+                warn(sayCount(tally.malformed, Text::LineImproper, Text::LinesImproper));
             if (tally.unreadable)
-                warn(plural(tally.unreadable, "listed file", "listed files") +
-                     " could not be read");
+                warn(sayCount(tally.unreadable, Text::FileUnread, Text::FilesUnread));
             if (tally.mismatched)
-                warn(plural(tally.mismatched, "computed checksum", "computed checksums") +
-                     " did NOT match");
+                warn(sayCount(tally.mismatched, Text::ChecksumMismatch, Text::ChecksumsMismatch));
             if (options.ignoreMissing && tally.matched == 0)
-                complain(shownSums + ": no file was verified");
+                complain(say(Text::NothingVerified, {shownSums}));
         }
         if (tally.unreadable)
             return ExitTrouble;
@@ -248,7 +241,7 @@ private:
             return;
         sawSignature = true;
         if (!options.status)
-            complain(cli::say(Text::SignatureNotVerified, {shownSums, source.verifyCommand()}));
+            complain(say(Text::SignatureNotVerified, {shownSums, source.verifyCommand()}));
     }
     void noteColumns(const std::vector<std::string>& unread) {
         if (unread.empty() || notedColumns || options.status)
@@ -257,7 +250,7 @@ private:
         std::string names;
         for (const std::string& name : unread)
             names += (names.empty() ? "" : ", ") + name;
-        complain(cli::say(Text::ColumnsNotChecked, {shownSums, names}));
+        complain(say(Text::ColumnsNotChecked, {shownSums, names}));
     }
 
     void checkLine(const SumsLine& parsed) {
@@ -285,16 +278,16 @@ private:
                 return;
             complain(outcome);
             ++tally.unreadable;
-            say(line.name, "FAILED open or read", true);
+            tell(line.name, Text::VerdictUnread, true);
             return;
         }
         if (matches(expected, digests.chosen(), digests.finish()) &&
             (!line.sized || counted.bytes == line.size)) {
             ++tally.matched;
-            say(line.name, "OK", !options.quiet);
+            tell(line.name, Text::VerdictOk, !options.quiet);
         } else {
             ++tally.mismatched;
-            say(line.name, "FAILED", true);
+            tell(line.name, Text::VerdictFailed, true);
         }
     }
 
@@ -329,15 +322,14 @@ private:
     void malformedAt(std::size_t lineNumber) {
         ++tally.malformed;
         if (options.warn)
-            complain(shownSums + ": " + std::to_string(lineNumber) +
-                     ": improperly formatted checksum line");
+            complain(say(Text::ImproperLine, {shownSums, std::to_string(lineNumber)}));
     }
 
-    void say(const std::string& name, const char* verdict, bool wanted) {
+    void tell(const std::string& name, Text verdict, bool wanted) {
         if (wanted && !options.status)
-            writeOutput(shownName(name) + ": " + verdict + "\n");
+            writeOutput(shownName(name) + ": " + say(verdict) + "\n");
     }
-    void warn(const std::string& text) { complain("WARNING: " + text); }
+    void warn(const std::string& text) { complain(say(Text::Warning, {text})); }
 
     const Options& options;
     const bool fromStandardInput;

@@ -3,6 +3,7 @@
 #include "DigestHex.h"
 #include "SystemError.h"
 #include "SystemListing.h"
+#include "Texts.h"
 
 #include <algorithm>
 #include <thread>
@@ -164,21 +165,22 @@ std::string describe(const walk::Outcome& outcome) {
     case walk::Failure::None: break;
     case walk::Failure::NotADirectory:
         // A start that is not there, in the words of a FILE that is not there.
-        why = platform::isNotFound(outcome.error) ? systemReason(outcome.error) : "not a directory";
+        why = platform::isNotFound(outcome.error) ? systemReason(outcome.error)
+                                                  : say(Text::NotADirectory);
         break;
     case walk::Failure::CannotList:
-        why = "cannot list the directory: " + systemReason(outcome.error);
+        why = say(Text::CannotList, {systemReason(outcome.error)});
         break;
-    case walk::Failure::DanglingLink: why = "a link that leads nowhere"; break;
-    case walk::Failure::NotAFile: why = "not a regular file on a disk, never read"; break;
+    case walk::Failure::DanglingLink: why = say(Text::DanglingLink); break;
+    case walk::Failure::NotAFile: why = say(Text::NotAFile); break;
     case walk::Failure::CannotOpen:
         // In coreutils' words on every system.
-        why =
-            platform::isADirectory(outcome.error) ? "Is a directory" : systemReason(outcome.error);
+        why = platform::isADirectory(outcome.error) ? say(Text::IsADirectory)
+                                                    : systemReason(outcome.error);
         break;
     case walk::Failure::CannotRead: why = systemReason(outcome.error); break;
-    case walk::Failure::EndedEarly: why = "ended before its size at opening"; break;
-    case walk::Failure::Stopped: why = "stopped"; break;
+    case walk::Failure::EndedEarly: why = say(Text::EndedEarly); break;
+    case walk::Failure::Stopped: why = say(Text::Stopped); break;
     }
     return outcome.path + ": " + why;
 }

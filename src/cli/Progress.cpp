@@ -1,6 +1,7 @@
 #include "Progress.h"
 
 #include "Console.h"
+#include "Texts.h"
 
 #include <cstdio>
 
@@ -58,12 +59,13 @@ ProgressLine::~ProgressLine() {
 std::string ProgressLine::text(std::uint64_t bytes, std::uint64_t files, std::uint64_t totalBytes,
                                double seconds) {
     const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
-    std::string line = amount(static_cast<double>(bytes)) + ", " + std::to_string(files) +
-                       (files == 1 ? " file, " : " files, ") + amount(rate) + "/s";
+    std::string line = amount(static_cast<double>(bytes)) + ", " +
+                       sayCount(files, Text::ProgressFile, Text::ProgressFiles) + ", " +
+                       amount(rate) + "/s";
     if (totalBytes > 0 && rate > 0 && bytes <= totalBytes) {
         const auto left =
             static_cast<unsigned long long>(static_cast<double>(totalBytes - bytes) / rate + 0.5);
-        line += ", " + std::to_string(left) + " s left";
+        line += ", " + say(Text::ProgressLeft, {std::to_string(left)});
     }
     return line;
 }

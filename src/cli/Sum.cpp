@@ -5,6 +5,7 @@
 #include "Progress.h"
 #include "SumsFormat.h"
 #include "SystemListing.h"
+#include "Texts.h"
 #include "TreeListing.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ int report(const Options& options, const std::vector<const Algorithm*>& chosen,
     const std::string name = writtenName(typed, platform::SystemListing().separator());
     if (options.compareGiven) {
         const bool same = upper(options.compare) == upper(hex.front());
-        writeOutput((same ? "OK" : "FAILED") + lineEnd(options));
+        writeOutput(say(same ? Text::VerdictOk : Text::VerdictFailed) + lineEnd(options));
         return same ? ExitOk : ExitMismatch;
     }
     if (options.sfv) {

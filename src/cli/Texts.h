@@ -72,9 +72,36 @@ enum class Text {
     // The console and the whole program.
     WriteError,
     OutOfMemory,
-    // --check: notes on a sums file.
+    // --check: verdicts, warnings and notes on a sums file.
+    VerdictOk,
+    VerdictFailed,
+    VerdictUnread,
+    StandardInput,
+    Utf16Refused,
+    RecordsEndWithNul,
+    NoProperLines,
+    NothingVerified,
+    ImproperLine,
+    LineImproper,
+    LinesImproper,
+    FileUnread,
+    FilesUnread,
+    ChecksumMismatch,
+    ChecksumsMismatch,
     SignatureNotVerified,
     ColumnsNotChecked,
+    // Why a file or folder failed.
+    NotADirectory,
+    CannotList,
+    DanglingLink,
+    NotAFile,
+    IsADirectory,
+    EndedEarly,
+    Stopped,
+    // The progress line.
+    ProgressFile,
+    ProgressFiles,
+    ProgressLeft,
     // --unlisted.
     VerdictNew,
     Warning,

@@ -2,6 +2,7 @@
 
 #include "Options.h"
 #include "RecordingStreams.h"
+#include "Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,15 @@ TEST(ProgressOption, OnUnlessTurnedOff) {
     Options off;
     ASSERT_EQ(parseOptions({"kelvane-sum", "--no-progress", "file"}, off), -1);
     EXPECT_FALSE(off.progress);
+}
+
+// In Italian the line's words change, its numbers and units stay.
+TEST(ProgressLine, TextInItalian) {
+    useLanguage(Language::Italian);
+    EXPECT_EQ(ProgressLine::text(1 << 30, 2, 3u << 30, 4.0),
+              "1.0 GiB, 2 file, 256.0 MiB/s, mancano 8 s");
+    EXPECT_EQ(ProgressLine::text(512, 1, 0, 1.0), "512 B, 1 file, 512 B/s");
+    useLanguage(Language::English);
 }
 
 } // namespace

@@ -17,9 +17,10 @@ std::set<char> placeholders(const std::string& text) {
     return found;
 }
 
-// Placeholder names that Italian keeps as English writes them.
+// Words that Italian takes as English writes them, as coreutils does.
 bool sameInBoth(Text id) {
-    return id == Text::ValueDirectory || id == Text::ValueHex || id == Text::ValueNumber;
+    return id == Text::ValueDirectory || id == Text::ValueHex || id == Text::ValueNumber ||
+           id == Text::VerdictOk || id == Text::StandardInput || id == Text::ProgressFile;
 }
 
 TEST(Texts, EveryTextInBothLanguagesWithTheSameValues) {

@@ -130,6 +130,74 @@ class Messages(base.Tree):
                              language=ITALIAN)[2],
                          "kelvane-sum: ATTENZIONE: 2 file non sono elencati\n")
 
+    def check_as_coreutils(self, *sums_lines):
+        """Our verdicts and warnings in Italian against sha256sum's, but for
+        the verdict that coreutils leaves in English and the system's text,
+        which Windows words its own way."""
+        write(self.root, "sums", "".join(line + "\n" for line in sums_lines).encode())
+        code, out, err = run("-c", "-w", "sums", cwd=self.root, language=ITALIAN)
+        done = subprocess.run(["sha256sum", "-c", "-w", "sums"], cwd=self.root,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=environment(ITALIAN))
+        self.assertEqual(code, 2)
+        self.assertEqual(out, done.stdout.decode().replace("FAILED open or read",
+                                                           "apertura o lettura NON RIUSCITA"))
+        theirs = done.stderr.decode().replace("sha256sum:", "kelvane-sum:").replace(
+            "controllo SHA256 non", "controllo non")
+        if WINDOWS:
+            theirs, err = ([line for line in text.splitlines() if ": gone" not in line]
+                           for text in (theirs, err))
+        self.assertEqual(err, theirs)
+        return err
+
+    def test_check_verdicts_and_warnings(self):
+        sha = digest_of("sha256", b"abc")
+        write(self.root, "b", b"changed")
+        write(self.root, "c", b"changed too")
+        err = self.check_as_coreutils("%s  a" % sha, "%s  b" % sha, "%s  gone" % sha, "bad")
+        self.assertIn("kelvane-sum: ATTENZIONE: 1 codice di controllo calcolato NON corrisponde",
+                      err)
+        self.check_as_coreutils("%s  a" % sha, "%s  b" % sha, "%s  c" % sha, "%s  gone" % sha,
+                                "%s  gone2" % sha, "bad", "worse")
+
+    def test_check_notes(self):
+        write(self.root, "bad", b"bad\n")
+        write(self.root, "m", ("%s  gone\n" % digest_of("sha256", b"abc")).encode())
+        write(self.root, "records", ("%s  a\0%s  a\0" % (("0" * 64,) * 2)).encode())
+        rows = [
+            (["-c", "bad"], b"", "bad: nessuna riga del codice di controllo formattata "
+                                 "correttamente"),
+            (["-c"], b"bad\n", "standard input: nessuna riga del codice di controllo formattata "
+                               "correttamente"),
+            (["-c", "--ignore-missing", "m"], b"", "m: nessun file è stato verificato"),
+            (["-c", "records"], b"", "records: i record terminano con NUL; usare --check -z"),
+        ]
+        for arguments, stdin, said in rows:
+            with self.subTest(" ".join(arguments)):
+                english = run(*arguments, stdin=stdin, cwd=self.root)
+                italian = run(*arguments, stdin=stdin, cwd=self.root, language=ITALIAN)
+                self.assertEqual(italian[:2], english[:2])
+                self.assertEqual(italian[2], "kelvane-sum: %s\n" % said)
+
+    def test_compare(self):
+        for given, expected in ((digest_of("sha256", b"x"), (0, "OK\n", "")),
+                                ("00", (1, "NON RIUSCITO\n", ""))):
+            self.assertEqual(run("--string", "x", "--compare", given, language=ITALIAN), expected)
+
+    def test_failures_in_coreutils_words(self):
+        os.makedirs(os.path.join(self.root, "d"))
+        self.assertEqual(run("d", cwd=self.root, language=ITALIAN),
+                         (2, "", "kelvane-sum: d: È una directory\n"))
+        if WINDOWS:
+            self.skip_part("a link that leads nowhere", "the test makes no links under Wine")
+            return
+        self.assertEqual(coreutils("sha256sum", ["d"], self.root, ITALIAN),
+                         "kelvane-sum: d: È una directory\n")
+        os.symlink("nowhere", os.path.join(self.root, "d", "link"))
+        self.assertEqual(run("-r", "d", cwd=self.root, language=ITALIAN),
+                         (2, "", "kelvane-sum: d/link: un collegamento che non porta da nessuna "
+                                 "parte\n"))
+
     def test_sums_lines_tags_and_algorithms_stay(self):
         write(self.root, "d/x", b"x")
         rows = [["a"], ["--tag", "a"], ["-a", "md5,crc32,rmd160", "a"], ["--sfv", "a"],
