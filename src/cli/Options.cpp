@@ -342,6 +342,9 @@ void checkCompare(const Options& options) {
 
 int parseOptions(const std::vector<std::string>& arguments, Options& options) {
     CLI::App app(say(Text::Description), Program);
+    // Options begin with '-' on every system: on Windows /NAME is a path from
+    // the root of the drive, which CLI11 would take for an option there.
+    app.allow_windows_style_options(false);
     app.formatter(std::make_shared<Formatter>());
     app.failure_message(usageFailure);
     app.footer(say(Text::Footer));

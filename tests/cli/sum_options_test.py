@@ -118,6 +118,15 @@ class AgainstCoreutils(base.Tree):
                 else:
                     self.assertEqual(ours[2], said(theirs[2], "sha256sum"))
 
+    def test_operands_that_begin_with_a_slash(self):
+        # Absolute paths, which on Windows name a file from the drive's root,
+        # never an option.
+        path = os.path.join(self.root, "a")
+        self.assertEqual(run(path, cwd=self.root), coreutils([path], self.root))
+        code, out, err = run("/nothere", cwd=self.root)
+        self.assertEqual((code, out), (2, ""))
+        self.assertTrue(err.startswith("kelvane-sum: /nothere: "), err)
+
     # Options with a value, which sha256sum lacks, against cksum's -a: our
     # arguments, cksum's, and whether they are a usage error.
     VALUE_ROWS = [
