@@ -124,7 +124,8 @@ public:
     // listed, where given, collects the names that the lines list.
     Checker(const Options& options, const std::string& sumsName, ListedNames* listed)
         : options(options), fromStandardInput(sumsName == "-"),
-          shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed) {}
+          shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed),
+          budget(jobsBeyond(options, 1)) {}
 
     // False once the file turns out to be one that is not read at all.
     bool checkText(std::string_view text) {
@@ -183,7 +184,7 @@ private:
             return;
         }
         ++tally.formatted;
-        DigestSet digests(algorithmsFor(expected));
+        DigestSet digests(algorithmsFor(expected), budget);
         const walk::Outcome outcome =
             line.scope == SumsScope::File
                 ? reader.hashNamedFile(line.name, digests)
@@ -238,6 +239,7 @@ private:
     const bool fromStandardInput;
     const std::string shownSums;
     ListedNames* const listed;
+    feed::ThreadBudget budget;
     SumsParser parser;
     Reader reader;
     Tally tally;

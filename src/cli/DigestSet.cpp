@@ -20,6 +20,8 @@ std::string systemReason(int error) {
     return text;
 }
 
+} // namespace
+
 // Asked once: the library reads it from the system at every call, which
 // would cost each small file a file of its own.
 unsigned processors() {
@@ -27,24 +29,26 @@ unsigned processors() {
     return count;
 }
 
-} // namespace
-
-DigestSet::DigestSet(const std::vector<const Algorithm*>& chosen, unsigned threads)
-    : algorithms(chosen), laneThreads(threads > 0 ? threads : processors()) {
+DigestSet::DigestSet(const std::vector<const Algorithm*>& chosen, feed::ThreadBudget& budget)
+    : algorithms(chosen), budget(budget) {
     for (const Algorithm* algorithm : chosen)
         hashes.push_back(makeHash(*algorithm));
 }
 
+// Tried once per stream: a set that finds no thread free digests on the
+// calling thread to its end.
 void DigestSet::startLanes() {
+    lease = std::make_unique<feed::ThreadLease>(budget, static_cast<unsigned>(hashes.size() - 1));
+    if (lease->threads() == 0)
+        return;
     std::vector<Hash*> fedByLanes;
     for (const auto& hash : hashes)
         fedByLanes.push_back(hash.get());
-    lanes = std::make_unique<DigestLanes>(fedByLanes, laneThreads);
+    lanes = std::make_unique<DigestLanes>(fedByLanes, lease->threads() + 1);
 }
 
 void DigestSet::update(const char* data, std::size_t length) {
-    const bool lanesWorth = hashes.size() > 1 && laneThreads > 1;
-    if (!lanes && lanesWorth && fed + length >= LanesFrom)
+    if (!lease && hashes.size() > 1 && fed + length >= LanesFrom)
         startLanes();
     fed += length;
     if (lanes) {
@@ -65,6 +69,7 @@ std::vector<std::string> DigestSet::finish() {
         lanes->finish();
         lanes.reset();
     }
+    lease.reset();
     static const char nothing = 0;
     std::vector<std::string> hex;
     for (const auto& hash : hashes) {

@@ -4,6 +4,7 @@
 #include "DigestLanes.h"
 #include "Progress.h"
 #include "ReadAhead.h"
+#include "ThreadBudget.h"
 #include "Walk.h"
 
 #include <cstdint>
@@ -13,15 +14,19 @@
 
 namespace kelvane::cli {
 
+// The processors of this machine, at least one.
+unsigned processors();
+
 // Several digests of one stream, fed by one read of its bytes. Once a
-// stream of two or more digests reaches LanesFrom bytes, each digest runs on
-// a thread of its own (DigestLanes), the processors shared among them.
+// stream of two or more digests reaches LanesFrom bytes, they run side by
+// side (DigestLanes) on the threads that the budget has free, up to one per
+// digest beside the calling thread; with none free, one after another.
 class DigestSet {
 public:
     static constexpr std::uint64_t LanesFrom = 1 << 20;
 
-    // threads: at most that many digest threads; 0 for one per processor.
-    explicit DigestSet(const std::vector<const Algorithm*>& chosen, unsigned threads = 0);
+    // The budget must outlive the set.
+    DigestSet(const std::vector<const Algorithm*>& chosen, feed::ThreadBudget& budget);
 
     void update(const char* data, std::size_t length);
     // Lowercase hex of each digest, in the order chosen; the empty stream
@@ -35,9 +40,10 @@ private:
 
     std::vector<const Algorithm*> algorithms;
     std::vector<std::unique_ptr<Hash>> hashes;
-    unsigned laneThreads;
+    feed::ThreadBudget& budget;
     std::uint64_t fed = 0;
-    std::unique_ptr<DigestLanes> lanes; // ended before the hashes it feeds
+    std::unique_ptr<feed::ThreadLease> lease; // the lanes' threads, given back after them
+    std::unique_ptr<DigestLanes> lanes;       // ended before the hashes it feeds
 };
 
 // How kelvane-sum reads a file that the user named: to its end, whatever it

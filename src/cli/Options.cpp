@@ -126,7 +126,7 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
     auto* compare = app.add_option("--compare", options.compare,
                                    "Compare the one digest with HEX: OK or FAILED")
                         ->type_name("HEX");
-    app.add_option("-j,--jobs", options.jobs, "Files hashed at once (default: processors)")
+    app.add_option("-j,--jobs", options.jobs, "Threads that digest at once (default: processors)")
         ->check(CLI::Range(1u, 256u).description(""))
         ->type_name("N");
     auto* noProgress = app.add_flag("--no-progress", "No progress line on a terminal");

@@ -33,7 +33,8 @@ std::vector<std::string> oneByOne(const std::vector<const Algorithm*>& chosen,
                                   const std::string& data) {
     std::vector<std::string> hex;
     for (const Algorithm* algorithm : chosen) {
-        DigestSet single({algorithm}, 1);
+        feed::ThreadBudget none(0);
+        DigestSet single({algorithm}, none);
         single.update(data.data(), data.size());
         hex.push_back(single.finish().front());
     }
@@ -108,10 +109,11 @@ TEST(DigestSet, ManyDigestsAroundTheLaneLimitEqualEachAlone) {
     const std::size_t sizes[] = {static_cast<std::size_t>(from - 1), static_cast<std::size_t>(from),
                                  static_cast<std::size_t>(from + 1),
                                  static_cast<std::size_t>(3 * from + Block / 2)};
-    for (const unsigned threads : {0u, 2u, 3u}) {
+    for (const unsigned threads : {0u, 1u, 2u, 6u, 16u}) {
         for (const std::size_t size : sizes) {
             const std::string data = randomBytes(size, static_cast<unsigned>(size) + threads);
-            DigestSet together(chosen, threads);
+            feed::ThreadBudget budget(threads);
+            DigestSet together(chosen, budget);
             feedInPieces(
                 data, static_cast<unsigned>(size),
                 [&](const char* piece, std::size_t length) { together.update(piece, length); });
@@ -120,7 +122,38 @@ TEST(DigestSet, ManyDigestsAroundTheLaneLimitEqualEachAlone) {
     }
     const std::vector<const Algorithm*> two = {chosen[0], chosen[5]};
     const std::string data = randomBytes(2 * from, 9);
-    DigestSet pair(two, 0);
+    feed::ThreadBudget budget(1);
+    DigestSet pair(two, budget);
     pair.update(data.data(), data.size());
     EXPECT_EQ(pair.finish(), oneByOne(two, data));
+}
+
+// The lanes take one thread per digest beyond the first, as many as the
+// budget has free, from the limit on until the digests are done.
+TEST(DigestSet, LanesTakeTheirThreadsFromTheBudgetAndGiveThemBack) {
+    const std::vector<const Algorithm*> chosen = allSeven();
+    const std::string data = randomBytes(static_cast<std::size_t>(DigestSet::LanesFrom), 5);
+    struct Case {
+        unsigned budget;
+        std::size_t digests;
+        unsigned leftWhileDigesting;
+    };
+    const Case cases[] = {{0, 7, 0}, {1, 2, 0}, {3, 7, 0}, {10, 3, 8}, {10, 1, 10}, {6, 7, 0}};
+    for (const Case& c : cases) {
+        feed::ThreadBudget budget(c.budget);
+        const std::vector<const Algorithm*> some(chosen.begin(),
+                                                 chosen.begin() + static_cast<long>(c.digests));
+        DigestSet digests(some, budget);
+        digests.update(data.data(), data.size() - 1);
+        const unsigned before = budget.take(100);
+        budget.giveBack(before);
+        EXPECT_EQ(before, c.budget) << "before the limit: " << c.budget << " " << c.digests;
+        digests.update(data.data() + data.size() - 1, 1);
+        const unsigned left = budget.take(100);
+        budget.giveBack(left);
+        EXPECT_EQ(left, c.leftWhileDigesting) << c.budget << " " << c.digests;
+        EXPECT_EQ(digests.finish(), oneByOne(some, data));
+        const unsigned after = budget.take(100);
+        EXPECT_EQ(after, c.budget) << "after finish: " << c.budget << " " << c.digests;
+    }
 }
