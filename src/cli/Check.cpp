@@ -1,5 +1,6 @@
 #include "Console.h"
 #include "DigestSet.h"
+#include "FilePipeline.h"
 #include "Sum.h"
 #include "SumsAlgorithms.h"
 #include "SumsFormat.h"
@@ -119,28 +120,100 @@ std::vector<const Algorithm*> algorithmsFor(const std::vector<Expected>& expecte
     return all;
 }
 
-class Checker {
+// One line of a sums file as it travels through the pipeline: read and
+// parsed by the producer, its file or folder hashed by a worker, its
+// verdict given by the writer.
+struct CheckJob {
+    enum class Kind {
+        Sum,       // checked
+        Malformed, // improperly formatted, or listing nothing that is checked
+        Utf16,     // the first line of a file that is not read at all
+    };
+    Kind kind = Kind::Malformed;
+    std::size_t number = 0; // of the line, from 1
+    SumsLine line;
+    bool lists = false; // the line names a file or folder, checked or not
+    std::vector<Expected> expected;
+    feed::FileEntry entry; // a file line's file
+    walk::Outcome outcome;
+    std::vector<const Algorithm*> computed;
+    std::vector<std::string> hex;
+};
+
+// Reads a sums file on the producer's thread and cuts its lines into jobs.
+class SumsReader {
+public:
+    SumsReader(const Options& options, bool fromStandardInput)
+        : options(options), fromStandardInput(fromStandardInput) {}
+
+    // False once the file turns out to be one that is not read at all, or
+    // the pipeline stops.
+    bool add(std::string_view text, feed::BatchCutter<CheckJob>& batches) {
+        CheckJob job;
+        job.number = ++number;
+        job.line = parser.parse(text);
+        switch (job.line.kind) {
+        case LineKind::Skip: return true;
+        case LineKind::Malformed: break;
+        case LineKind::Utf16:
+            job.kind = CheckJob::Kind::Utf16;
+            batches.add(std::move(job), 0);
+            return false;
+        case LineKind::Sum: fill(job); break;
+        }
+        const std::string name = job.line.name;
+        return feed::addNamed(batches, name, std::move(job));
+    }
+
+private:
+    void fill(CheckJob& job) {
+        const SumsLine& line = job.line;
+        job.lists = true;
+        // Standard input holds this very sums file: "-" cannot name a file in it.
+        const bool file = line.scope == SumsScope::File;
+        if (fromStandardInput && file && line.name == "-")
+            return;
+        job.expected = expectedDigests(line, options);
+        if (job.expected.empty())
+            return;
+        job.kind = CheckJob::Kind::Sum;
+        if (file) {
+            const std::string path =
+                line.name == "-" ? line.name : platform::literalPath(line.name);
+            job.entry = feed::namedEntry(line.name, path, input);
+        }
+    }
+
+    const Options& options;
+    const bool fromStandardInput;
+    SumsParser parser;
+    feed::StandardInput input;
+    std::size_t number = 0;
+};
+
+// The verdicts of one sums file, given in its order on the calling thread.
+class Verdicts {
 public:
     // listed, where given, collects the names that the lines list.
-    Checker(const Options& options, const std::string& sumsName, ListedNames* listed)
-        : options(options), fromStandardInput(sumsName == "-"),
-          shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed),
-          budget(jobsBeyond(options, 1)) {}
+    Verdicts(const Options& options, const std::string& shownSums, ListedNames* listed,
+             bool arriving)
+        : options(options), shownSums(shownSums), listed(listed), arriving(arriving) {}
 
-    // False once the file turns out to be one that is not read at all.
-    bool checkText(std::string_view text) {
-        ++number;
-        const SumsLine line = parser.parse(text);
-        switch (line.kind) {
-        case LineKind::Skip: return true;
-        case LineKind::Malformed: malformed(); return true;
-        case LineKind::Utf16:
+    void give(const CheckJob& job) {
+        if (job.lists && listed)
+            listed->add(job.line);
+        switch (job.kind) {
+        case CheckJob::Kind::Malformed: malformed(job.number); break;
+        case CheckJob::Kind::Utf16:
             complain(shownSums + ": UTF-16 text, which is not read: save the sums file as UTF-8");
             utf16 = true;
-            return false;
-        case LineKind::Sum: checkLine(line); return true;
+            break;
+        case CheckJob::Kind::Sum: verdict(job); break;
         }
-        return true;
+        // A sums file that is still being written (a pipe): each verdict is
+        // shown before waiting for its next lines.
+        if (arriving)
+            flushOutput();
     }
 
     int finish() {
@@ -171,38 +244,23 @@ public:
     }
 
 private:
-    void checkLine(const SumsLine& line) {
-        if (listed)
-            listed->add(line);
-        // Standard input holds this very sums file: "-" cannot name a file in it.
-        const bool consumed =
-            fromStandardInput && line.scope == SumsScope::File && line.name == "-";
-        const std::vector<Expected> expected =
-            consumed ? std::vector<Expected>{} : expectedDigests(line, options);
-        if (expected.empty()) {
-            malformed();
-            return;
-        }
+    void verdict(const CheckJob& job) {
         ++tally.formatted;
-        DigestSet digests(algorithmsFor(expected), budget);
-        const walk::Outcome outcome =
-            line.scope == SumsScope::File
-                ? reader.hashNamedFile(line.name, digests)
-                : reader.hashFolder(line.name, line.scope == SumsScope::Tree, digests);
-        if (!outcome.ok()) {
-            if (options.ignoreMissing && isMissing(outcome))
+        const std::string& name = job.line.name;
+        if (!job.outcome.ok()) {
+            if (options.ignoreMissing && isMissing(job.outcome))
                 return;
-            complain(outcome);
+            complain(job.outcome);
             ++tally.unreadable;
-            say(line.name, "FAILED open or read", true);
+            say(name, "FAILED open or read", true);
             return;
         }
-        if (matches(expected, digests.chosen(), digests.finish())) {
+        if (matches(job.expected, job.computed, job.hex)) {
             ++tally.matched;
-            say(line.name, "OK", !options.quiet);
+            say(name, "OK", !options.quiet);
         } else {
             ++tally.mismatched;
-            say(line.name, "FAILED", true);
+            say(name, "FAILED", true);
         }
     }
 
@@ -222,7 +280,7 @@ private:
         return true;
     }
 
-    void malformed() {
+    void malformed(std::size_t number) {
         ++tally.malformed;
         if (options.warn)
             complain(shownSums + ": " + std::to_string(number) +
@@ -236,59 +294,89 @@ private:
     void warn(const std::string& text) { complain("WARNING: " + text); }
 
     const Options& options;
-    const bool fromStandardInput;
     const std::string shownSums;
     ListedNames* const listed;
-    feed::ThreadBudget budget;
-    SumsParser parser;
-    Reader reader;
+    const bool arriving;
     Tally tally;
-    std::size_t number = 0; // of the line being checked
     bool utf16 = false;
 };
 
+// A line's file or folder into the digests that it lists, on a worker;
+// returns the bytes read.
+std::uint64_t hashLine(CheckJob& job, feed::ThreadBudget& budget, Reader& reader) {
+    if (job.kind != CheckJob::Kind::Sum)
+        return 0;
+    DigestSet digests(algorithmsFor(job.expected), budget);
+    const SumsLine& line = job.line;
+    if (line.scope == SumsScope::File) {
+        job.outcome = reader.hashEntry(job.entry, digests);
+        job.outcome.path = line.name;
+    } else {
+        Counters uncounted;
+        job.outcome = feedFolder(platform::WalkStart::listed(line.name),
+                                 line.scope == SumsScope::Tree, digests, uncounted);
+    }
+    const std::uint64_t bytes = digests.bytes();
+    if (job.outcome.ok()) {
+        job.computed = digests.chosen();
+        job.hex = digests.finish();
+    }
+    return bytes;
+}
+
 int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed) {
     platform::SystemFile file;
-    if (name == "-") {
+    const bool fromStandardInput = name == "-";
+    if (fromStandardInput) {
         file.openStandardInput();
     } else if (const int error = file.open(name, platform::Opening::Named)) {
         complain(describe({walk::Failure::CannotOpen, name, error}));
         return ExitTrouble;
     }
-    // A sums file that is still being written (a pipe): its verdicts are shown
-    // before waiting for its next lines.
     const bool arriving = !file.isRegular();
-    Checker checker(options, name, listed);
-    LineSplitter lines;
-    bool reading = true;
-    const auto checkText = [&](std::string_view text) {
-        reading = reading && checker.checkText(text);
-    };
-    feed::DirectReader reader;
-    const walk::Outcome outcome =
-        reader.read(file, name, feed::Reading::ToEnd, [&](const char* data, std::size_t length) {
-            lines.feed({data, length}, checkText);
-            if (arriving)
-                flushOutput();
-            return reading;
-        });
-    if (outcome.failure != walk::Failure::Stopped && !outcome.ok()) {
-        complain(outcome);
+    Verdicts verdicts(options, fromStandardInput ? "standard input" : name, listed, arriving);
+    walk::Outcome readOutcome;
+    const unsigned threads = jobs(options);
+    feed::ThreadBudget budget(threads);
+    WorkerReaders readers(threads);
+    feed::FilePipeline<CheckJob> pipeline(budget, threads);
+    pipeline.run(
+        [&](feed::BatchCutter<CheckJob>& batches) {
+            SumsReader sums(options, fromStandardInput);
+            LineSplitter lines;
+            bool reading = true;
+            const auto add = [&](std::string_view text) {
+                reading = reading && sums.add(text, batches);
+            };
+            feed::DirectReader reader;
+            readOutcome = reader.read(file, name, feed::Reading::ToEnd,
+                                      [&](const char* data, std::size_t length) {
+                                          lines.feed({data, length}, add);
+                                          // Its later lines may be long in coming.
+                                          if (arriving && reading)
+                                              reading = batches.flush();
+                                          return reading;
+                                      });
+            if (reading)
+                lines.finish(add);
+        },
+        [&](CheckJob& job, unsigned worker) { return hashLine(job, budget, readers.of(worker)); },
+        [&](CheckJob& job) { verdicts.give(job); });
+    if (readOutcome.failure != walk::Failure::Stopped && !readOutcome.ok()) {
+        complain(readOutcome);
         return ExitTrouble;
     }
-    if (reading)
-        lines.finish(checkText);
-    return checker.finish();
+    return verdicts.finish();
 }
 
 // --unlisted: each file under the folder that no line listed, as NAME: NEW.
 int reportUnlisted(const Options& options, const ListedNames& listed,
                    const std::vector<std::string>& sumsFiles) {
-    const Unlisted unlisted =
-        findUnlisted(options.unlisted, listed, sumsFiles, [&](const std::string& name) {
-            if (!options.status)
-                writeOutput(shownName(name) + ": NEW\n");
-        });
+    const Unlisted unlisted = findUnlisted(options.unlisted, listed, sumsFiles, jobs(options),
+                                           [&](const std::string& name) {
+                                               if (!options.status)
+                                                   writeOutput(shownName(name) + ": NEW\n");
+                                           });
     if (unlisted.count && !options.status)
         complain("WARNING: " + plural(unlisted.count, "file is", "files are") + " not listed");
     if (unlisted.trouble)

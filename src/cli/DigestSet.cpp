@@ -102,9 +102,22 @@ walk::Outcome Reader::hashWalkedFile(const std::string& path, DigestSet& digests
     return hashFile(path, WalkedFile, digests, counters);
 }
 
-walk::Outcome Reader::hashFolder(const std::string& root, bool recursive, DigestSet& digests) {
-    Counters counters;
-    return feedFolder(root, recursive, digests, counters);
+walk::Outcome Reader::hashEntry(const feed::FileEntry& entry, DigestSet& digests,
+                                Counters* counters) {
+    switch (entry.origin) {
+    case feed::Origin::Named: return hashNamedFile(entry.path, digests, counters);
+    case feed::Origin::Walked: return hashWalkedFile(entry.path, digests, counters);
+    case feed::Origin::Failed: return entry.failure;
+    case feed::Origin::AlreadyRead: break;
+    }
+    return {};
+}
+
+Reader& WorkerReaders::of(unsigned worker) {
+    std::unique_ptr<Reader>& reader = readers[worker];
+    if (!reader)
+        reader = std::make_unique<Reader>();
+    return *reader;
 }
 
 namespace {
@@ -145,10 +158,9 @@ walk::Outcome feedAhead(const feed::ReadAhead::Source& source, const feed::FileR
     return ahead.run(source, sink);
 }
 
-walk::Outcome feedFolder(const std::string& root, bool recursive, DigestSet& digests,
+walk::Outcome feedFolder(const platform::WalkStart& start, bool recursive, DigestSet& digests,
                          Counters& counters) {
     platform::SystemListing listing;
-    const platform::WalkStart start(root);
     return start.shown(feedAhead(
         [&](const feed::ReadAhead::Add& add) {
             return walk::walkDirectory(

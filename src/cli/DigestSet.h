@@ -2,8 +2,10 @@
 
 #include "AlgorithmTable.h"
 #include "DigestLanes.h"
+#include "FileBatches.h"
 #include "Progress.h"
 #include "ReadAhead.h"
+#include "SystemListing.h"
 #include "ThreadBudget.h"
 #include "Walk.h"
 
@@ -34,6 +36,8 @@ public:
     std::vector<std::string> finish();
 
     const std::vector<const Algorithm*>& chosen() const { return algorithms; }
+    // The bytes fed so far.
+    std::uint64_t bytes() const { return fed; }
 
 private:
     void startLanes();
@@ -61,8 +65,10 @@ public:
     // A file met in a walk, as the folder digest reads it.
     walk::Outcome hashWalkedFile(const std::string& path, DigestSet& digests,
                                  Counters* counters = nullptr);
-    // The folder digest: every file of the walk, one after another.
-    walk::Outcome hashFolder(const std::string& root, bool recursive, DigestSet& digests);
+    // A file of a batch, read as its origin says; a failed one's outcome is
+    // its failure.
+    walk::Outcome hashEntry(const feed::FileEntry& entry, DigestSet& digests,
+                            Counters* counters = nullptr);
 
 private:
     walk::Outcome hashFile(const std::string& path, const feed::FileRule& rule, DigestSet& digests,
@@ -71,12 +77,23 @@ private:
     feed::DirectReader reader;
 };
 
+// A Reader for each worker of a pipeline, made on its first use by that
+// worker alone.
+class WorkerReaders {
+public:
+    explicit WorkerReaders(unsigned workers) : readers(workers + 1) {}
+    Reader& of(unsigned worker);
+
+private:
+    std::vector<std::unique_ptr<Reader>> readers;
+};
+
 // Feeds every file of source into one set of digests, read ahead on other
 // threads; the first file that fails stops it.
 walk::Outcome feedAhead(const feed::ReadAhead::Source& source, const feed::FileRule& rule,
                         DigestSet& digests, Counters& counters);
 // The folder digest, read ahead.
-walk::Outcome feedFolder(const std::string& root, bool recursive, DigestSet& digests,
+walk::Outcome feedFolder(const platform::WalkStart& start, bool recursive, DigestSet& digests,
                          Counters& counters);
 
 // "PATH: why", as error lines give it.

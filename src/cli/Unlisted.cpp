@@ -1,5 +1,6 @@
 #include "Unlisted.h"
 
+#include "FilePipeline.h"
 #include "Sum.h"
 #include "SystemListing.h"
 #include "TreeListing.h"
@@ -62,36 +63,53 @@ private:
 
 } // namespace
 
+namespace {
+
+// An entry of the walk, and whether it is reported.
+struct UnlistedJob {
+    explicit UnlistedJob(feed::FileEntry entry) : entry(std::move(entry)) {}
+
+    feed::FileEntry entry;
+    std::string name; // as -r lists it
+    bool isNew = false;
+};
+
+} // namespace
+
 Unlisted findUnlisted(const std::string& directory, const ListedNames& listed,
-                      const std::vector<std::string>& sumsFiles,
+                      const std::vector<std::string>& sumsFiles, unsigned threads,
                       const std::function<void(const std::string& name)>& found) {
     platform::SystemListing listing;
     const char separator = listing.separator();
     const SumsFiles sums(listing, sumsFiles);
     Unlisted result;
-    const auto consider = [&](const std::string& path) {
-        const std::string name = listedName(directory, path, separator);
-        if (!listed.lists(name) && !sums.holds(path)) {
-            ++result.count;
-            found(name);
-        }
-    };
-    const walk::Outcome outcome = walk::walkDirectory(
-        listing, directory, true,
-        [&](const std::string& path, std::uint64_t) {
-            consider(path);
-            return walk::Outcome{};
+    walk::Outcome outcome;
+    feed::ThreadBudget budget(threads);
+    feed::FilePipeline<UnlistedJob> pipeline(budget, threads);
+    pipeline.run(
+        [&](feed::BatchCutter<UnlistedJob>& batches) {
+            outcome = feed::addWalk(listing, directory, batches);
         },
-        [&](const walk::Outcome& failure) {
-            if (failure.failure != walk::Failure::CannotList) {
-                consider(failure.path);
-                return true;
+        [&](UnlistedJob& job, unsigned) {
+            const feed::FileEntry& entry = job.entry;
+            job.name = listedName(directory, entry.shown, separator);
+            const bool cannotList = entry.origin == feed::Origin::Failed &&
+                                    entry.failure.failure == walk::Failure::CannotList;
+            job.isNew = !cannotList && !listed.lists(job.name) && !sums.holds(entry.path);
+            return std::uint64_t{0};
+        },
+        [&](UnlistedJob& job) {
+            const feed::FileEntry& entry = job.entry;
+            if (entry.origin == feed::Origin::Failed &&
+                entry.failure.failure == walk::Failure::CannotList) {
+                walk::Outcome shown = entry.failure;
+                shown.path = job.name;
+                complain(shown);
+                result.trouble = true;
+            } else if (job.isNew) {
+                ++result.count;
+                found(job.name);
             }
-            walk::Outcome shown = failure;
-            shown.path = listedName(directory, failure.path, separator);
-            complain(shown);
-            result.trouble = true;
-            return true;
         });
     if (!outcome.ok()) {
         complain(outcome);

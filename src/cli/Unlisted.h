@@ -32,12 +32,12 @@ struct Unlisted {
     bool trouble = false;  // a folder could not be walked; reported
 };
 
-// Walks directory as -r does and calls found with the listed name of every
-// file that listed does not hold, in walk order; the sums files themselves
-// are left out. A link that leads nowhere, a FIFO and the like count as
-// files: the walk never reads them.
+// Walks directory as -r does, on threads threads, and calls found with the
+// listed name of every file that listed does not hold, in walk order; the
+// sums files themselves are left out. A link that leads nowhere, a FIFO and
+// the like count as files: the walk never reads them.
 Unlisted findUnlisted(const std::string& directory, const ListedNames& listed,
-                      const std::vector<std::string>& sumsFiles,
+                      const std::vector<std::string>& sumsFiles, unsigned threads,
                       const std::function<void(const std::string& name)>& found);
 
 } // namespace kelvane::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The limits of reading files into a digest, for both programs and their tests.
 namespace kelvane::feed {
@@ -25,6 +26,18 @@ constexpr std::size_t BytesPerWake = HeadBytesAhead / 2;
 constexpr std::size_t BatchSize = 16;
 // How many batches the walk runs ahead of the digest.
 constexpr std::size_t BatchWindow = 32;
+
+// Files that each get their own digests travel from the walk (or the
+// operands, or a sums file) to the threads that hash them in batches of at
+// most this many files, or this many bytes as far as the listing tells
+// their sizes: many small files cost one hand-over, large ones spread over
+// the threads. A batch goes as soon as there is room for it, so that files
+// whose sizes the listing does not give still spread while threads wait.
+constexpr std::size_t FilesPerBatch = 64;
+constexpr std::uint64_t ListedBytesPerBatch = 512 * 1024;
+// Batches between the walk and the writer, per hashing thread: enough that a
+// slow file holds no thread idle, few enough that memory stays flat.
+constexpr std::size_t BatchesPerThread = 4;
 
 static_assert(BlocksInFlight >= 4, "the file being fed and the ones after it need room");
 

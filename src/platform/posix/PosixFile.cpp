@@ -64,6 +64,10 @@ std::string systemErrorText(int error) {
     return std::strerror(error);
 }
 
+std::string literalPath(const std::string& name) {
+    return name;
+}
+
 std::uint64_t regularFileSize(const std::string& path) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))

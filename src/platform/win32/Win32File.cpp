@@ -95,6 +95,11 @@ std::string systemErrorText(int error) {
     return message.empty() ? "System error " + std::to_string(error) : message;
 }
 
+std::string literalPath(const std::string& name) {
+    const std::wstring wide = wideText(name);
+    return utf8Text(literalExtendedPath(wide));
+}
+
 std::uint64_t regularFileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(extendedLengthPath(path).c_str(), GetFileExInfoStandard, &data) ||
