@@ -154,7 +154,7 @@ public:
         job.line = parser.parse(text);
         switch (job.line.kind) {
         case LineKind::Skip: return true;
-        case LineKind::Malformed: break;
+        case LineKind::Malformed: job.line = {}; break; // nothing of it is needed
         case LineKind::Utf16:
             job.kind = CheckJob::Kind::Utf16;
             batches.add(std::move(job), 0);

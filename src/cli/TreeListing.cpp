@@ -1,7 +1,4 @@
 #include "TreeListing.h"
-
-#include "Walk.h"
-
 namespace kelvane::cli {
 
 namespace {
@@ -13,7 +10,8 @@ bool endsWithSeparator(const std::string& path, char separator) {
 } // namespace
 
 std::string listedName(const std::string& start, const std::string& walkedPath, char separator) {
-    const std::size_t below = walk::joinPath(start, "", separator).size();
+    // A start that ends with '/' is followed by the names below it at once.
+    const std::size_t below = start.size() + (endsWithSeparator(start, separator) ? 0 : 1);
     if (walkedPath.size() <= below)
         return start;
     std::string name = start;

@@ -87,6 +87,29 @@ class WalkedNames(Tree):
         # could not be listed.
         self.digests("d2", [("a", b"A"), ("a.", b"B"), ("b ", b"C"), ("sub./x", b"X")])
 
+    def test_every_mode_reads_the_names_literally(self):
+        # -r and the checks of its listing, line by line and for unlisted
+        # files, name each of these as itself: made full, "a." would read as "a".
+        for name, content in [("a", b"A"), ("a.", b"B"), ("b ", b"C"), ("sub./x", b"X")]:
+            write(self.root, os.path.join("lit", name), content)
+        base_path = os.path.join(self.root, "lit")
+        expected = "".join(
+            "%s  lit/%s\n" % (digest_of("sha256", read(f)),
+                              os.path.relpath(f, os.fsencode(base_path)).decode().replace(
+                                  os.sep, "/"))
+            for f in feed_order(base_path, True))
+        listing = run("-r", "lit", cwd=self.root)
+        self.assertEqual(listing, (0, expected, ""))
+        write(self.root, "lit.sums", expected.encode())
+        checked = ["lit/a: OK", "lit/a.: OK", "lit/b : OK", "lit/sub./x: OK"]
+        code, out, err = run("-c", "lit.sums", cwd=self.root)
+        self.assertEqual((code, sorted(out.splitlines()), err), (0, sorted(checked), ""))
+        self.assertEqual(run("-c", "--quiet", "--unlisted", "lit", "lit.sums", cwd=self.root),
+                         (0, "", ""))
+        write(self.root, "lit/a.", b"changed")
+        code, out, _ = run("-c", "--quiet", "lit.sums", cwd=self.root)
+        self.assertEqual((code, out), (1, "lit/a.: FAILED\n"))
+
     def test_non_ascii_names(self):
         self.digests("\u4e2d", [("n\u00e9", b"e-acute "), ("z", b"z "), ("\u4e2d/in", b"cjk ")])
         write(self.root, "n\u00e9", b"named")

@@ -28,13 +28,14 @@ SEEDS = int(os.environ.get("KELVANE_TREE_SEEDS", "3"))
 # Sizes on both sides of the limits that reading and hashing turn on.
 SIZES = [0, 1, 4095, 4096, 4097, (128 << 10) - 1, 128 << 10, (128 << 10) + 1, (1 << 20) - 1,
          1 << 20, (1 << 20) + 1, 3 << 20]
-# Letters that both systems hold in a name; a name never ends in a blank or a dot.
+# Letters that both systems hold in a name: a name may end in a blank or a
+# dot, which Windows' path parsing would drop where a path is made full.
 LETTERS = "abcXYZ019 ._-\u00e9\u00fc\u4e2d\u00c5"
 
 
 def random_name(rng):
     name = "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 8)))
-    return name.rstrip(" .") or "n"
+    return name if name.strip(" .") else "n" + name
 
 
 def seeded_tree(root, seed):
