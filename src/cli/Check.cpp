@@ -350,12 +350,12 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
             };
             feed::DirectReader reader;
             readOutcome = reader.read(file, name, feed::Reading::ToEnd,
-                                      [&](const char* data, std::size_t length) {
-                                          lines.feed({data, length}, add);
+                                      [&](const feed::Piece& piece) {
+                                          lines.feed({piece.data, piece.length}, add);
                                           // Its later lines may be long in coming.
                                           if (arriving && reading)
                                               reading = batches.flush();
-                                          return reading;
+                                          return reading ? feed::Flow::Go : feed::Flow::Stop;
                                       });
             if (reading)
                 lines.finish(add);

@@ -30,6 +30,8 @@ public:
     // The budget must outlive the set.
     DigestSet(const std::vector<const Algorithm*>& chosen, feed::ThreadBudget& budget);
 
+    // A piece of a pool's block: the lanes read it there.
+    void update(const feed::Piece& piece);
     void update(const char* data, std::size_t length);
     // Lowercase hex of each digest, in the order chosen; the empty stream
     // has one too.
@@ -40,10 +42,12 @@ public:
     std::uint64_t bytes() const { return fed; }
 
 private:
-    void startLanes();
+    // Whether the lanes feed the digests from now on.
+    bool lanesFor(std::size_t length);
 
     std::vector<const Algorithm*> algorithms;
     std::vector<std::unique_ptr<Hash>> hashes;
+    std::vector<Hash*> fedHashes; // the same, as the lanes take them
     feed::ThreadBudget& budget;
     std::uint64_t fed = 0;
     std::unique_ptr<feed::ThreadLease> lease; // the lanes' threads, given back after them

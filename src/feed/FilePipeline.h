@@ -4,13 +4,13 @@
 #include "OrderedWindow.h"
 #include "Queue.h"
 #include "ThreadBudget.h"
+#include "Threads.h"
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace kelvane::feed {
@@ -40,91 +40,102 @@ public:
     FilePipeline(ThreadBudget& budget, unsigned threads, BatchTaken taken = nullptr)
         : budget(budget), threadCount(threads < 1 ? 1 : threads),
           queue(BatchesPerThread * threadCount), window(BatchesPerThread * threadCount),
-          taken(std::move(taken)), failures(threadCount + 1) {
-        workers.reserve(threadCount);
-    }
-    ~FilePipeline() { end(); }
+          taken(std::move(taken)) {}
+    ~FilePipeline() { cancel(); }
     FilePipeline(const FilePipeline&) = delete;
     FilePipeline& operator=(const FilePipeline&) = delete;
 
     // Runs once: returns when every job is written.
     void run(const Produce& produce, const Work& work, const Write& write) {
         this->work = &work;
-        producer = std::thread([this, &produce] { runProducer(produce); });
+        producer.start([this, &produce] { produceAll(produce); });
         while (std::unique_ptr<Batch<Job>> batch = window.take()) {
             for (std::size_t i = 0; i < batch->done; ++i)
                 write(batch->jobs[i]);
             if (batch->done < batch->jobs.size())
                 break;
         }
-        end();
-        for (const std::exception_ptr& failure : failures) {
-            if (failure)
-                std::rethrow_exception(failure);
-        }
+        cancel();
+        joinAll();
     }
 
     // The most batches that waited for a worker at once.
     std::size_t queueHighWater() const { return queue.highWater(); }
 
 private:
-    void runProducer(const Produce& produce) {
-        try {
-            BatchCutter<Job> batches(
-                queue, [this] { return lastRead.load(std::memory_order_relaxed); },
-                [this] { startWorker(); });
-            produce(batches);
-            batches.flush();
-            queue.close();
-        } catch (...) {
-            fail(0);
+    // Whatever way a thread ends, the last one to end closes the window: the
+    // writer then takes what is left and stops at the first batch missing.
+    class Leaving {
+    public:
+        explicit Leaving(FilePipeline& pipeline) : pipeline(pipeline) {}
+        ~Leaving() {
+            if (--pipeline.live == 0)
+                pipeline.window.close();
         }
-        leave();
+        Leaving(const Leaving&) = delete;
+        Leaving& operator=(const Leaving&) = delete;
+
+    private:
+        FilePipeline& pipeline;
+    };
+
+    void produceAll(const Produce& produce) {
+        const Leaving leaving(*this);
+        BatchCutter<Job> batches(
+            queue, [this] { return lastRead.load(std::memory_order_relaxed); },
+            [this] { startWorker(); });
+        produce(batches);
+        batches.flush();
+        queue.close();
     }
 
+    // On the producer's thread alone.
     void startWorker() {
-        if (workers.size() >= threadCount || budget.take(1) == 0)
+        if (started >= threadCount || budget.take(1) == 0)
             return;
         ++live;
-        const unsigned index = static_cast<unsigned>(workers.size()) + 1;
+        const unsigned index = ++started;
         try {
-            workers.emplace_back([this, index] { runWorker(index); });
+            workers.start([this, index] { doBatches(index); });
         } catch (...) {
             budget.giveBack(1);
             --live; // the producer is still live
+            --started;
             throw;
         }
     }
 
-    void runWorker(unsigned index) {
-        try {
-            while (std::unique_ptr<Batch<Job>> batch = queue.pop()) {
-                if (taken)
-                    taken(batch->sequence, index);
-                doJobs(*batch, index);
-                if (!window.put(batch->sequence, batch))
-                    break;
+    void doBatches(unsigned index) {
+        const Leaving leaving(*this);
+        const ThreadGiven given(budget);
+        while (std::unique_ptr<Batch<Job>> batch = queue.pop()) {
+            if (taken)
+                taken(batch->sequence, index);
+            const std::exception_ptr failure = doJobs(*batch, index);
+            if (!window.put(batch->sequence, batch) || failure) {
+                if (failure)
+                    std::rethrow_exception(failure);
+                return;
             }
-        } catch (...) {
-            fail(index);
         }
-        budget.giveBack(1);
-        leave();
     }
 
     // Once stopping, the batches still queued go on with none done, so that
-    // the writer finds each in its place.
-    void doJobs(Batch<Job>& batch, unsigned index) {
+    // the writer finds each in its place. A job that throws ends its batch:
+    // the failure is thrown once the batch is handed on.
+    std::exception_ptr doJobs(Batch<Job>& batch, unsigned index) {
         try {
             for (Job& job : batch.jobs) {
                 if (stopping)
-                    return;
+                    return nullptr;
                 noteRead((*work)(job, index));
                 ++batch.done;
             }
         } catch (...) {
-            fail(index);
+            stop();
+            return std::current_exception();
         }
+        return nullptr;
     }
 
     // Stored only when it changes: every worker would otherwise write the
@@ -134,32 +145,49 @@ private:
             lastRead.store(bytes, std::memory_order_relaxed);
     }
 
-    // Each thread keeps its own failure; run reads them after joining all.
-    void fail(unsigned index) {
-        if (!failures[index])
-            failures[index] = std::current_exception();
+    // A thread failed: nothing more is produced or done, what is queued
+    // passes on undone.
+    void stop() {
         stopping = true;
         queue.close();
     }
 
-    // The last thread to end closes the window: the writer then takes what
-    // is left and stops at the first batch missing.
-    void leave() {
-        if (--live == 0)
-            window.close();
-    }
-
-    void end() {
-        stopping = true;
+    void cancel() {
+        stop();
         queue.cancel();
         window.cancel();
-        if (producer.joinable())
-            producer.join();
-        for (std::thread& worker : workers) {
-            if (worker.joinable())
-                worker.join();
-        }
     }
+
+    // Every thread, the producer first (it starts the workers); then the
+    // first failure of any, rethrown.
+    void joinAll() {
+        std::exception_ptr failure;
+        try {
+            producer.join();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            workers.join();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    // A worker's thread, given back to the budget when the worker ends.
+    class ThreadGiven {
+    public:
+        explicit ThreadGiven(ThreadBudget& budget) : budget(budget) {}
+        ~ThreadGiven() { budget.giveBack(1); }
+        ThreadGiven(const ThreadGiven&) = delete;
+        ThreadGiven& operator=(const ThreadGiven&) = delete;
+
+    private:
+        ThreadBudget& budget;
+    };
 
     ThreadBudget& budget;
     const unsigned threadCount;
@@ -167,13 +195,13 @@ private:
     OrderedWindow<Batch<Job>> window;
     const BatchTaken taken;
     const Work* work = nullptr;
-    std::vector<std::exception_ptr> failures; // the producer's, then each worker's
     std::atomic<bool> stopping{false};
     // Until a file is read, each counts as large enough for a batch of its own.
     alignas(64) std::atomic<std::uint64_t> lastRead{ListedBytesPerBatch};
-    std::atomic<unsigned> live{1}; // the producer and the workers it started
-    std::thread producer;
-    std::vector<std::thread> workers; // appended to by the producer alone
+    std::atomic<unsigned> live{1};        // the producer and the workers it started
+    unsigned started = 0;                 // workers, counted by the producer
+    Threads workers{[this] { stop(); }};  // started by the producer alone
+    Threads producer{[this] { stop(); }}; // joined first: it starts the workers
 };
 
 } // namespace kelvane::feed

@@ -36,17 +36,15 @@ public:
 
     // Waits for an item; null once the queue is closed and empty, or cancelled.
     std::unique_ptr<T> pop() {
-        std::unique_ptr<T> item;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            itemAdded.wait(lock, [&] { return !items.empty() || closed || stopped; });
-            if (stopped || items.empty())
-                return nullptr;
-            item = std::move(items.front());
-            items.pop_front();
-        }
-        roomMade.notify_one();
-        return item;
+        std::unique_lock<std::mutex> lock(mutex);
+        itemAdded.wait(lock, [&] { return !items.empty() || closed || stopped; });
+        return takeFront(lock);
+    }
+
+    // An item if one is there now, else null; never waits.
+    std::unique_ptr<T> tryPop() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return takeFront(lock);
     }
 
     // No more pushes: pops take what is left, then get null.
@@ -82,6 +80,18 @@ public:
     }
 
 private:
+    // The first item, or null when there is none or the queue is cancelled;
+    // the lock is let go before a waiting push is woken.
+    std::unique_ptr<T> takeFront(std::unique_lock<std::mutex>& lock) {
+        if (stopped || items.empty())
+            return nullptr;
+        std::unique_ptr<T> item = std::move(items.front());
+        items.pop_front();
+        lock.unlock();
+        roomMade.notify_one();
+        return item;
+    }
+
     void wakeAll() {
         itemAdded.notify_all();
         roomMade.notify_all();

@@ -3,6 +3,7 @@
 // read gives, on 1 to 16 threads; files whose sizes the listing does not
 // give spread over the threads; a failure writes what came before it only.
 #include "FilePipeline.h"
+#include "FailingStarts.h"
 #include "ReadFile.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +90,10 @@ public:
     std::uint64_t read(Job& job, unsigned worker) {
         if (!readers[worker])
             readers[worker] = std::make_unique<DirectReader>();
-        job.outcome = readers[worker]->read(job.entry.path, Walked,
-                                            [&](const char* data, std::size_t length) {
-                                                job.bytes.append(data, length);
-                                                return true;
-                                            });
+        job.outcome = readers[worker]->read(job.entry.path, Walked, [&](const Piece& piece) {
+            job.bytes.append(piece.data, piece.length);
+            return Flow::Go;
+        });
         return job.bytes.size();
     }
 
@@ -214,6 +214,31 @@ TEST_F(FilePipelineTree, AFailureWritesWhatCameBeforeItThenThrows) {
         if (threads == 1) {
             EXPECT_EQ(written.size(), failing);
         }
+    }
+}
+
+// A worker that cannot be started stops the work as a failing one does.
+TEST_F(FilePipelineTree, AThreadThatCannotStartWritesWhatCameBeforeIt) {
+    mixedTree();
+    const auto expected = sequential();
+    for (const int allowed : {0, 1, 3}) {
+        SCOPED_TRACE(allowed);
+        ThreadBudget budget(8);
+        Readers readers(8);
+        FilePipeline<Job> pipeline(budget, 8);
+        std::vector<std::string> written;
+        const FailingStarts failing(allowed);
+        EXPECT_THROW(pipeline.run(
+                         [&](BatchCutter<Job>& batches) {
+                             platform::SystemListing listing;
+                             addWalk(listing, root.string(), batches);
+                         },
+                         [&](Job& job, unsigned worker) { return readers.read(job, worker); },
+                         [&](Job& job) { written.push_back(job.entry.shown); }),
+                     std::system_error);
+        ASSERT_LT(written.size(), expected.size());
+        for (std::size_t i = 0; i < written.size(); ++i)
+            EXPECT_EQ(written[i], expected[i].first);
     }
 }
 

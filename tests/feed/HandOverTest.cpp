@@ -114,6 +114,21 @@ TEST(Queue, CancelWakesAWaitingPushAndAWaitingPop) {
     EXPECT_EQ(full.pop(), nullptr) << "what a cancelled queue held is dropped";
 }
 
+TEST(Queue, TryPopTakesWhatIsThereWithoutWaiting) {
+    Queue<Item> queue(2);
+    EXPECT_EQ(queue.tryPop(), nullptr);
+    auto one = item(1);
+    ASSERT_TRUE(queue.push(one));
+    const auto taken = queue.tryPop();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->value, 1);
+    EXPECT_EQ(queue.tryPop(), nullptr);
+    auto two = item(2);
+    ASSERT_TRUE(queue.push(two));
+    queue.cancel();
+    EXPECT_EQ(queue.tryPop(), nullptr);
+}
+
 TEST(OrderedWindow, ResultsComeBackInSequenceWithinTheWidth) {
     for (const unsigned threads : {1u, 3u, 16u}) {
         SCOPED_TRACE(threads);
@@ -158,6 +173,19 @@ TEST(OrderedWindow, ResultsComeBackInSequenceWithinTheWidth) {
         EXPECT_EQ(window.take(), nullptr);
         EXPECT_FALSE(outsideTheWindow.load());
     }
+}
+
+TEST(OrderedWindow, HasRoomSaysWhatWaitForRoomWouldWaitFor) {
+    OrderedWindow<Item> window(2);
+    EXPECT_TRUE(window.hasRoom(1));
+    EXPECT_FALSE(window.hasRoom(2));
+    auto zero = item(0);
+    ASSERT_TRUE(window.put(0, zero));
+    EXPECT_FALSE(window.hasRoom(2)) << "room is made by a take, not a put";
+    ASSERT_NE(window.take(), nullptr);
+    EXPECT_TRUE(window.hasRoom(2));
+    window.cancel();
+    EXPECT_FALSE(window.hasRoom(0));
 }
 
 TEST(OrderedWindow, AClosedWindowWithAGapEndsAtTheGap) {

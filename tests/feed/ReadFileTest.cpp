@@ -35,17 +35,22 @@ struct FakeFile {
 // Room of four bytes at a time; stops after stopAfter reads.
 class Collect : public ReadTarget {
 public:
-    void opened(std::uint64_t size) override { openedSize = size; }
-    char* room(std::size_t& capacity) override {
-        if (reads == stopAfter)
-            return nullptr;
-        capacity = sizeof buffer;
-        return buffer;
+    Flow opened(std::uint64_t size) override {
+        openedSize = size;
+        return Flow::Go;
     }
-    void filled(std::size_t length) override {
+    Flow room(char*& into, std::size_t& capacity) override {
+        if (reads == stopAfter)
+            return Flow::Stop;
+        into = buffer;
+        capacity = sizeof buffer;
+        return Flow::Go;
+    }
+    Flow filled(std::size_t length) override {
         EXPECT_LE(length, sizeof buffer);
         fed.append(buffer, length);
         ++reads;
+        return Flow::Go;
     }
 
     std::string fed;
