@@ -50,6 +50,38 @@ class NamedFifo(Tree):
         out, err = process.communicate(timeout=30)
         return process.returncode, out.decode(), err.decode()
 
+    def open_when_read(self, fifo, deadline):
+        """A writer's end of fifo once a reader has it open; None at the deadline."""
+        while time.monotonic() < deadline:
+            try:
+                return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as error:
+                if error.errno != errno.ENXIO:
+                    raise
+                time.sleep(0.001)
+        return None
+
+    def test_check_reads_a_later_line_while_an_earlier_one_waits(self):
+        # Files are checked on several threads: the second FIFO is opened
+        # while the first still waits for its writer; verdicts keep their order.
+        for name in ("a", "b"):
+            os.mkfifo(os.path.join(self.root, name))
+        write(self.root, "s.sums", ("%s  a\n%s  b\n" % (digest_of("sha256", b"A"),
+                                                        digest_of("sha256", b"B"))).encode())
+        process = subprocess.Popen(base.RUNNER + [base.PROGRAM, "-j", "2", "-c", "s.sums"],
+                                   cwd=self.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(process.kill)
+        deadline = time.monotonic() + 30
+        second = self.open_when_read(os.path.join(self.root, "b"), deadline)
+        first = self.open_when_read(os.path.join(self.root, "a"), deadline)
+        for writer, data in ((second, b"B"), (first, b"A")):
+            if writer is not None:
+                os.write(writer, data)
+                os.close(writer)
+        self.assertIsNotNone(second, "the second line waited for the first")
+        out, err = process.communicate(timeout=30)
+        self.assertEqual((process.returncode, out, err), (0, b"a: OK\nb: OK\n", b""))
+
     def test_a_late_writer_is_waited_for(self):
         expected = (0, "%s  f\n" % hashlib.sha256(b"abc").hexdigest(), "")
         self.assertEqual(self.hash_late_writer(["sha256sum"]), expected)

@@ -260,6 +260,35 @@ class Progress(Tree):
         self.assertEqual((code, output_test.screen(shown)), (0, lines.splitlines() + [""]))
 
 
+@unittest.skipIf(WINDOWS, "ulimit -v is a POSIX limit")
+@unittest.skipIf(os.environ.get("KELVANE_SANITIZER"),
+                 "the sanitizers reserve more address space than the limit allows")
+class Exhaustion(Tree):
+    """Threads or memory that run out end the work with a message: every
+    line before the first file not done is written, none after it."""
+
+    def test_what_was_done_is_written_then_the_failure(self):
+        import resource
+        for i in range(80):
+            write(self.root, "t/f%02d" % i, bytes(i * 1000))
+        full = self.listing("-r", "t")
+        write(self.root, "t.sums", full.encode())
+        whole = self.listing("-c", "t.sums")
+        limit = 60 * 1000 * 1024
+        for arguments, complete in ((["-r", "t"], full), (["-c", "t.sums"], whole)):
+            done = subprocess.run(
+                [common.PROGRAM, "-j", "64"] + arguments, cwd=self.root, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE, timeout=60,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+            out, err = done.stdout.decode(), done.stderr.decode()
+            self.assertEqual(done.returncode, 2, (arguments, err))
+            self.assertIn(err, ["kelvane-sum: cannot start a thread: Resource temporarily "
+                                "unavailable\n", "kelvane-sum: out of memory\n"], arguments)
+            self.assertLess(len(out), len(complete), arguments)
+            self.assertEqual(out, complete[:len(out)], arguments)
+            self.assertTrue(out == "" or out.endswith("\n"), arguments)
+
+
 def main():
     common.PROGRAM = os.path.abspath(sys.argv[1])
     if sys.argv[2:3] == ["--runner"]:
