@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 // The limits of reading files into a digest, for both programs and their tests.
 namespace kelvane::feed {
@@ -34,7 +33,7 @@ constexpr std::size_t BatchWindow = 32;
 // the threads. A batch goes as soon as there is room for it, so that files
 // whose sizes the listing does not give still spread while threads wait.
 constexpr std::size_t FilesPerBatch = 64;
-constexpr std::uint64_t ListedBytesPerBatch = 512 * 1024;
+constexpr std::size_t ListedBytesPerBatch = 512 * 1024;
 // Batches between the walk and the writer, per hashing thread: enough that a
 // slow file holds no thread idle, few enough that memory stays flat.
 constexpr std::size_t BatchesPerThread = 4;

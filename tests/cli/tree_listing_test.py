@@ -20,7 +20,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
 import kelvane_sum_test as common  # noqa: E402
 import output_test  # noqa: E402
-from folder_oracle import feed_order  # noqa: E402
+from folder_oracle import LIMITS, feed_order  # noqa: E402
 from kelvane_sum_test import ALGORITHMS, TAGS, WINDOWS, digest_of, read, run, write  # noqa: E402
 
 NATIVE = os.environ.get("KELVANE_NATIVE_SUM")
@@ -167,6 +167,27 @@ class SeededTrees(Tree):
         # A folder digest's line lists the files that it digests.
         folder = self.save("folder.sums", run("--directory", "t", "-r", cwd=self.root)[1])
         self.assertEqual(run("-c", "--unlisted", "t", folder, cwd=self.root)[:2], (0, "t: OK\n"))
+
+    def test_every_mode_agrees_with_the_oracle_over_many_batches(self):
+        # Batches full by their count of files, by their bytes and cut by the
+        # walk's end: -r, the folder digest, --check of the listing (its
+        # verdicts in the listing's order) and --check --unlisted all agree.
+        rng = random.Random(400)
+        files = 3 * LIMITS["FilesPerBatch"] + 17
+        batch = LIMITS["ListedBytesPerBatch"]
+        for i in range(files):
+            size = rng.choice([batch - 1, batch, batch + 1]) if i % 50 == 7 else rng.randint(0, 3000)
+            write(self.root, "t/d%d/%s%d" % (i % 5, random_name(rng), i), rng.randbytes(size))
+        entries = list(listed(self.root, "t"))
+        self.assertEqual(len(entries), files)
+        listing = expected_lines(entries)
+        self.assertEqual(self.listing("-r", "t"), listing)
+        tree = digest_of("sha256", b"".join(data for _, data in entries))
+        self.assertEqual(self.listing("--directory", "t", "-r"), "SHA256-TREE (t) = %s\n" % tree)
+        sums = self.save("t.sums", listing)
+        verdicts = "".join("%s: OK\n" % name for name, _ in entries)
+        self.assertEqual(run("-c", sums, cwd=self.root), (0, verdicts, ""))
+        self.assertEqual(run("-c", "--unlisted", "t", sums, cwd=self.root), (0, verdicts, ""))
 
     @unittest.skipUnless(WINDOWS, "run with the Windows build, beside the Linux one")
     def test_a_listing_made_on_one_system_checks_on_the_other(self):
