@@ -166,22 +166,23 @@ public:
     }
 
 private:
+    // Which digests a line checks is found by the worker that hashes it, but
+    // for "-": standard input is read by the first "-" line that checks it.
     void fill(CheckJob& job) {
         const SumsLine& line = job.line;
         job.lists = true;
+        if (line.scope != SumsScope::File || line.name != "-") {
+            job.kind = CheckJob::Kind::Sum;
+            return;
+        }
         // Standard input holds this very sums file: "-" cannot name a file in it.
-        const bool file = line.scope == SumsScope::File;
-        if (fromStandardInput && file && line.name == "-")
+        if (fromStandardInput)
             return;
         job.expected = expectedDigests(line, options);
         if (job.expected.empty())
             return;
         job.kind = CheckJob::Kind::Sum;
-        if (file) {
-            const std::string path =
-                line.name == "-" ? line.name : platform::literalPath(line.name);
-            job.entry = feed::namedEntry(line.name, path, input);
-        }
+        job.entry = feed::namedEntry(line.name, line.name, input);
     }
 
     const Options& options;
@@ -301,11 +302,29 @@ private:
     bool utf16 = false;
 };
 
+// The digests that a line checks and the file that it names, opened
+// literally; false when it checks none that was asked for.
+bool prepare(CheckJob& job, const Options& options) {
+    if (job.expected.empty())
+        job.expected = expectedDigests(job.line, options);
+    if (job.expected.empty())
+        return false;
+    const std::string& name = job.line.name;
+    if (job.line.scope == SumsScope::File && job.entry.path.empty())
+        job.entry = {platform::literalPath(name), name, name, feed::Origin::Named, {}};
+    return true;
+}
+
 // A line's file or folder into the digests that it lists, on a worker;
 // returns the bytes read.
-std::uint64_t hashLine(CheckJob& job, feed::ThreadBudget& budget, Reader& reader) {
+std::uint64_t hashLine(CheckJob& job, const Options& options, feed::ThreadBudget& budget,
+                       Reader& reader) {
     if (job.kind != CheckJob::Kind::Sum)
         return 0;
+    if (!prepare(job, options)) {
+        job.kind = CheckJob::Kind::Malformed;
+        return 0;
+    }
     DigestSet digests(algorithmsFor(job.expected), budget);
     const SumsLine& line = job.line;
     if (line.scope == SumsScope::File) {
@@ -349,18 +368,20 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
                 reading = reading && sums.add(text, batches);
             };
             feed::DirectReader reader;
-            readOutcome = reader.read(file, name, feed::Reading::ToEnd,
-                                      [&](const feed::Piece& piece) {
-                                          lines.feed({piece.data, piece.length}, add);
-                                          // Its later lines may be long in coming.
-                                          if (arriving && reading)
-                                              reading = batches.flush();
-                                          return reading ? feed::Flow::Go : feed::Flow::Stop;
-                                      });
+            readOutcome =
+                reader.read(file, name, feed::Reading::ToEnd, [&](const feed::Piece& piece) {
+                    lines.feed({piece.data, piece.length}, add);
+                    // Its later lines may be long in coming.
+                    if (arriving && reading)
+                        reading = batches.flush();
+                    return reading ? feed::Flow::Go : feed::Flow::Stop;
+                });
             if (reading)
                 lines.finish(add);
         },
-        [&](CheckJob& job, unsigned worker) { return hashLine(job, budget, readers.of(worker)); },
+        [&](CheckJob& job, unsigned worker) {
+            return hashLine(job, options, budget, readers.of(worker));
+        },
         [&](CheckJob& job) { verdicts.give(job); });
     if (readOutcome.failure != walk::Failure::Stopped && !readOutcome.ok()) {
         complain(readOutcome);

@@ -57,8 +57,7 @@ public:
     // batch that the queue took.
     BatchCutter(BatchQueue& queue, std::function<std::uint64_t()> lastRead,
                 std::function<void()> sent)
-        : queue(queue), lastRead(std::move(lastRead)), sent(std::move(sent)),
-          batch(std::make_unique<Batch<Job>>()) {}
+        : queue(queue), lastRead(std::move(lastRead)), sent(std::move(sent)), batch(fresh()) {}
 
     // False once the queue refused a batch: the work is stopping.
     bool add(Job job, std::uint64_t size) {
@@ -87,12 +86,19 @@ public:
             return false;
         ++next;
         bytes = 0;
-        batch = std::make_unique<Batch<Job>>();
+        batch = fresh();
         sent();
         return true;
     }
 
 private:
+    // Jobs are moved into it, never moved again as it grows.
+    static std::unique_ptr<Batch<Job>> fresh() {
+        auto made = std::make_unique<Batch<Job>>();
+        made->jobs.reserve(FilesPerBatch);
+        return made;
+    }
+
     BatchQueue& queue;
     const std::function<std::uint64_t()> lastRead;
     const std::function<void()> sent;
