@@ -32,41 +32,57 @@ std::string shownName(const std::string& name) {
 }
 
 // Hands on each line of a stream as soon as its line end arrives; only a line
-// that spans reads is copied, so a sums file costs about its longest line.
+// that spans reads is copied, so a sums file costs about its longest line. A
+// line longer than LongestSumsLine is never held: it is dropped as it streams
+// by and handed on as too long once its end arrives.
 class LineSplitter {
 public:
+    explicit LineSplitter(char lineEnd) : lineEnd(lineEnd) {}
+
+    // handle(text, tooLong) is called once per line, text empty when tooLong.
     template <typename Handle> void feed(std::string_view bytes, Handle&& handle) {
-        for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
-             end = bytes.find('\n')) {
+        for (std::size_t end = bytes.find(lineEnd); end != std::string_view::npos;
+             end = bytes.find(lineEnd)) {
             const std::string_view line = bytes.substr(0, end);
             bytes.remove_prefix(end + 1);
-            if (pending.empty()) {
-                handle(line);
+            if (pending.empty() && !tooLong) {
+                handle(line.size() > LongestSumsLine ? std::string_view() : line,
+                       line.size() > LongestSumsLine);
                 continue;
             }
-            pending.append(line);
-            handle(std::string_view(pending));
-            release();
+            hold(line);
+            finish(handle);
         }
-        pending.append(bytes);
+        hold(bytes);
     }
 
     // The last line, when the stream does not end with a line end.
     template <typename Handle> void finish(Handle&& handle) {
-        if (!pending.empty())
-            handle(std::string_view(pending));
+        if (!pending.empty() || tooLong)
+            handle(std::string_view(pending), tooLong);
         release();
+        tooLong = false;
     }
 
 private:
+    void hold(std::string_view part) {
+        tooLong = tooLong || pending.size() + part.size() > LongestSumsLine;
+        if (tooLong)
+            release();
+        else
+            pending.append(part);
+    }
+
     // A long line's room is given back rather than kept for short ones.
     void release() {
-        if (pending.capacity() > (1u << 20))
+        if (pending.capacity() > LongestSumsLine)
             pending = std::string();
         pending.clear();
     }
 
+    const char lineEnd;
     std::string pending;
+    bool tooLong = false;
 };
 
 bool isChosen(const Algorithm* algorithm, const Options& options) {
@@ -128,6 +144,7 @@ struct CheckJob {
         Sum,       // checked
         Malformed, // improperly formatted, or listing nothing that is checked
         Utf16,     // the first line of a file that is not read at all
+        Records,   // the same: records that end with NUL, read without --zero
     };
     Kind kind = Kind::Malformed;
     std::size_t number = 0; // of the line, from 1
@@ -148,17 +165,20 @@ public:
 
     // False once the file turns out to be one that is not read at all, or
     // the pipeline stops.
-    bool add(std::string_view text, feed::BatchCutter<CheckJob>& batches) {
+    bool add(std::string_view text, bool tooLong, feed::BatchCutter<CheckJob>& batches) {
         CheckJob job;
         job.number = ++number;
+        if (tooLong)
+            return batches.add(std::move(job), 0);
         job.line = parser.parse(text);
+        if (job.line.kind == LineKind::Utf16)
+            return refuse(std::move(job), CheckJob::Kind::Utf16, batches);
+        if (job.number == 1 && holdsRecords(text))
+            return refuse(std::move(job), CheckJob::Kind::Records, batches);
         switch (job.line.kind) {
         case LineKind::Skip: return true;
         case LineKind::Malformed: job.line = {}; break; // nothing of it is needed
-        case LineKind::Utf16:
-            job.kind = CheckJob::Kind::Utf16;
-            batches.add(std::move(job), 0);
-            return false;
+        case LineKind::Utf16: break;
         case LineKind::Sum: fill(job); break;
         }
         const std::string name = job.line.name;
@@ -166,6 +186,24 @@ public:
     }
 
 private:
+    // The file is not read at all: its first line says why, in its place.
+    static bool refuse(CheckJob job, CheckJob::Kind why, feed::BatchCutter<CheckJob>& batches) {
+        job.kind = why;
+        batches.add(std::move(job), 0);
+        return false;
+    }
+
+    // A line whose first NUL is followed by another sums line: a listing
+    // written with --zero, read without it.
+    bool holdsRecords(std::string_view text) const {
+        const std::size_t end = text.find('\0');
+        if (options.zero || end == std::string_view::npos)
+            return false;
+        std::string_view next = text.substr(end + 1);
+        next = next.substr(0, next.find('\0'));
+        return SumsParser().parse(next).kind == LineKind::Sum;
+    }
+
     // Which digests a line checks is found by the worker that hashes it, but
     // for "-": standard input is read by the first "-" line that checks it.
     void fill(CheckJob& job) {
@@ -207,7 +245,11 @@ public:
         case CheckJob::Kind::Malformed: malformed(job.number); break;
         case CheckJob::Kind::Utf16:
             complain(shownSums + ": UTF-16 text, which is not read: save the sums file as UTF-8");
-            utf16 = true;
+            refusal = ExitMismatch;
+            break;
+        case CheckJob::Kind::Records:
+            complain(shownSums + ": records end with NUL; use --check -z");
+            refusal = ExitTrouble;
             break;
         case CheckJob::Kind::Sum: verdict(job); break;
         }
@@ -218,8 +260,8 @@ public:
     }
 
     int finish() {
-        if (utf16)
-            return ExitMismatch;
+        if (refusal != ExitOk)
+            return refusal;
         if (tally.formatted == 0) {
             complain(shownSums + ": no properly formatted checksum lines found");
             return ExitMismatch;
@@ -265,6 +307,17 @@ private:
         }
     }
 
+    // A line whose first NUL is followed by another sums line: a listing
+    // written with --zero, read without it.
+    bool holdsRecords(std::string_view text) const {
+        const std::size_t end = text.find('\0');
+        if (options.zero || end == std::string_view::npos)
+            return false;
+        std::string_view next = text.substr(end + 1);
+        next = next.substr(0, next.find('\0'));
+        return SumsParser().parse(next).kind == LineKind::Sum;
+    }
+
     static bool matches(const std::vector<Expected>& expected,
                         const std::vector<const Algorithm*>& computed,
                         const std::vector<std::string>& hex) {
@@ -299,7 +352,7 @@ private:
     ListedNames* const listed;
     const bool arriving;
     Tally tally;
-    bool utf16 = false;
+    int refusal = ExitOk; // the exit code of a file that is not read at all
 };
 
 // The digests that a line checks and the file that it names, opened
@@ -362,10 +415,10 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     pipeline.run(
         [&](feed::BatchCutter<CheckJob>& batches) {
             SumsReader sums(options, fromStandardInput);
-            LineSplitter lines;
+            LineSplitter lines(options.zero ? '\0' : '\n');
             bool reading = true;
-            const auto add = [&](std::string_view text) {
-                reading = reading && sums.add(text, batches);
+            const auto add = [&](std::string_view text, bool tooLong) {
+                reading = reading && sums.add(text, tooLong, batches);
             };
             feed::DirectReader reader;
             readOutcome =

@@ -103,7 +103,8 @@ walk::Outcome feedFolder(const platform::WalkStart& start, bool recursive, Diges
 // "PATH: why", as error lines give it.
 std::string describe(const walk::Outcome& outcome);
 
-// Whether the failure says the file is not there (what --ignore-missing skips).
+// Whether the failure says the file or folder is not there (what
+// --ignore-missing skips).
 bool isMissing(const walk::Outcome& outcome);
 
 } // namespace kelvane::cli

@@ -24,8 +24,9 @@ A folder digest is the digest of its files' bytes, one after another, in
 descending byte order of their names within each folder, sub-folders walked
 in their place; names do not enter it (see docs/folder-digest.md).
 -r DIR... lists each of DIR's files in that order, one line each, its name
-DIR/NAME with '/' on every system: the listing shows which file changed a
-folder digest. Write it outside the tree, or it lists itself.
+DIR/NAME with '/' on every system (on Windows DIR's part too: .\tree is
+written ./tree): the listing shows which file changed a folder digest.
+Write it outside the tree, or it lists itself.
 
 --check reads these lines, blanks before them ignored:
   900150983cd24fb0d6963f7d28e17f72  a           md5sum, sha*sum, rhash
@@ -46,8 +47,9 @@ skipped; a UTF-16 file is refused. A name - is standard input, except in a
 sums file read from it. Of --quiet, --status and --warn the last one holds.
 With --unlisted DIR, each file under DIR that no line lists is reported as
 NAME: NEW (exit status 1 at least): a listing made by -r then checks a whole
-tree, changed, removed and added files. Names are compared as -r writes
-them, a leading ./ and doubled separators left out.
+tree, changed, removed and added files; what the walk cannot read is
+reported as -r reports it (exit status 2), never as NEW. Names are compared
+as -r writes them, ./ parts, doubled and trailing separators left out.
 
 Exit status:
   0  all well
@@ -98,7 +100,8 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
     auto* tag = app.add_flag("--tag", options.tag, "Write the BSD form: SHA256 (NAME) = HEX");
     auto* binary = app.add_flag("-b,--binary", "Mark lines as binary: HEX *NAME");
     auto* text = app.add_flag("-t,--text", "Mark lines as text: HEX  NAME (the default)");
-    app.add_flag("-z,--zero", options.zero, "End each output line with NUL, names not escaped");
+    app.add_flag("-z,--zero", options.zero,
+                 "End each output line with NUL, names not escaped; with --check, read such lines");
     auto* sfv = app.add_flag("--sfv", options.sfv, "Write NAME HEX lines, as rhash --sfv (CRC-32)");
     auto* uppercase = app.add_flag("--uppercase", options.uppercase, "Write hex in upper case");
     auto* string =
@@ -155,9 +158,6 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
         if (options.check && mode)
             throw CLI::ValidationError(
                 "the --binary and --text options are meaningless when verifying checksums");
-        if (options.check && options.zero)
-            throw CLI::ValidationError(
-                "the --zero option is not supported when verifying checksums");
         if (mode == text && tag->count() > 0 && lastGiven(app, {tag, text}) == text)
             throw CLI::ValidationError("--tag does not support --text mode");
         options.binary = mode == binary;

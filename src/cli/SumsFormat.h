@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,11 @@ bool needsEscape(const std::string& name);
 std::string escapeName(const std::string& name);
 // The name back from its escaped form; false on an unknown escape.
 bool unescapeName(const std::string& escaped, std::string& name);
+
+// The longest sums line that is read, its line end left out: above any line
+// that kelvane-sum writes on either system. A longer line is improperly
+// formatted, and never held in memory.
+constexpr std::size_t LongestSumsLine = 1 << 20;
 
 // What one sums line reads as.
 enum class SumsScope {

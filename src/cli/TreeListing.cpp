@@ -1,4 +1,7 @@
 #include "TreeListing.h"
+
+#include <algorithm>
+
 namespace kelvane::cli {
 
 namespace {
@@ -9,13 +12,19 @@ bool endsWithSeparator(const std::string& path, char separator) {
 
 } // namespace
 
+std::string writtenName(const std::string& typed, char separator) {
+    std::string name = typed;
+    std::replace(name.begin(), name.end(), separator, '/');
+    return name;
+}
+
 std::string listedName(const std::string& start, const std::string& walkedPath, char separator) {
     // A start that ends with '/' is followed by the names below it at once.
     const std::size_t below = start.size() + (endsWithSeparator(start, separator) ? 0 : 1);
+    std::string name = writtenName(start, separator);
     if (walkedPath.size() <= below)
-        return start;
-    std::string name = start;
-    if (!endsWithSeparator(name, separator))
+        return name;
+    if (name.empty() || name.back() != '/')
         name += '/';
     for (std::size_t i = below; i < walkedPath.size(); ++i)
         name += walkedPath[i] == separator ? '/' : walkedPath[i];
@@ -23,16 +32,18 @@ std::string listedName(const std::string& start, const std::string& walkedPath, 
 }
 
 std::string comparableName(const std::string& name, char separator) {
-    std::string joined;
-    for (const char c : name) {
-        const char next = c == separator ? '/' : c;
-        if (next != '/' || joined.empty() || joined.back() != '/')
-            joined += next;
-    }
+    std::string compared = !name.empty() && (name[0] == '/' || name[0] == separator) ? "/" : "";
     std::size_t start = 0;
-    while (joined.compare(start, 2, "./") == 0 && joined.size() > start + 2)
-        start += 2;
-    return joined.substr(start);
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of(std::string{'/', separator}, start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            compared += (compared.empty() || compared == "/" ? "" : "/") + part;
+        start = end + 1;
+    }
+    return compared.empty() ? "." : compared;
 }
 
 } // namespace kelvane::cli

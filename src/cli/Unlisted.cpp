@@ -16,21 +16,36 @@ void ListedNames::add(const SumsLine& line) {
     }
 }
 
+namespace {
+
+// The folder that holds a compared name: "." above a relative name, "/"
+// above an absolute one, nothing above those two.
+std::string holder(const std::string& compared) {
+    if (compared == "." || compared == "/")
+        return "";
+    const std::size_t end = compared.rfind('/');
+    if (end == std::string::npos)
+        return ".";
+    return end == 0 ? "/" : compared.substr(0, end);
+}
+
+} // namespace
+
 bool ListedNames::lists(const std::string& name) const {
     const std::string compared = comparableName(name, separator);
     if (files.count(compared))
         return true;
     if (flatFolders.empty() && trees.empty())
         return false;
-    // The folders that hold the file, nearest first.
-    for (std::size_t end = compared.rfind('/'); end != std::string::npos && end > 0;
-         end = compared.rfind('/', end - 1)) {
-        const std::string folder = compared.substr(0, end);
-        if (trees.count(folder) || (end == compared.rfind('/') && flatFolders.count(folder)))
+    // The folders that hold the file, nearest first: a flat folder's line
+    // lists only the files directly in it.
+    bool nearest = true;
+    for (std::string folder = holder(compared); !folder.empty(); folder = holder(folder)) {
+        if (trees.count(folder) || (nearest && flatFolders.count(folder)))
             return true;
+        nearest = false;
     }
-    // A folder line for "." lists what the walk of "." reaches.
-    return trees.count(".") || (compared.find('/') == std::string::npos && flatFolders.count("."));
+    return false;
 }
 
 namespace {
@@ -65,13 +80,19 @@ private:
 
 namespace {
 
-// An entry of the walk, and whether it is reported.
+enum class Verdict {
+    Listed,
+    New,     // a file that no line lists
+    Trouble, // an entry that the walk cannot read, reported as -r reports it
+};
+
+// An entry of the walk, and what is reported of it.
 struct UnlistedJob {
     explicit UnlistedJob(feed::FileEntry entry) : entry(std::move(entry)) {}
 
     feed::FileEntry entry;
     std::string name; // as -r lists it
-    bool isNew = false;
+    Verdict verdict = Verdict::Listed;
 };
 
 } // namespace
@@ -93,20 +114,23 @@ Unlisted findUnlisted(const std::string& directory, const ListedNames& listed,
         [&](UnlistedJob& job, unsigned) {
             const feed::FileEntry& entry = job.entry;
             job.name = listedName(directory, entry.shown, separator);
-            const bool cannotList = entry.origin == feed::Origin::Failed &&
-                                    entry.failure.failure == walk::Failure::CannotList;
-            job.isNew = !cannotList && !listed.lists(job.name) && !sums.holds(entry.path);
+            if (entry.origin == feed::Origin::Failed) {
+                // An entry that is listed fails in its own line's check.
+                const bool listedFailure =
+                    entry.failure.failure != walk::Failure::CannotList && listed.lists(job.name);
+                job.verdict = listedFailure ? Verdict::Listed : Verdict::Trouble;
+            } else if (!listed.lists(job.name) && !sums.holds(entry.path)) {
+                job.verdict = Verdict::New;
+            }
             return std::uint64_t{0};
         },
         [&](UnlistedJob& job) {
-            const feed::FileEntry& entry = job.entry;
-            if (entry.origin == feed::Origin::Failed &&
-                entry.failure.failure == walk::Failure::CannotList) {
-                walk::Outcome shown = entry.failure;
+            if (job.verdict == Verdict::Trouble) {
+                walk::Outcome shown = job.entry.failure;
                 shown.path = job.name;
                 complain(shown);
                 result.trouble = true;
-            } else if (job.isNew) {
+            } else if (job.verdict == Verdict::New) {
                 ++result.count;
                 found(job.name);
             }

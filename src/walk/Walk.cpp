@@ -127,8 +127,11 @@ private:
 
 Outcome walkDirectory(Listing& listing, const std::string& root, bool recursive,
                       const FileVisitor& visitor, const FailureHandler& onFailure) {
-    if (!listing.isDirectory(root))
-        return {Failure::NotADirectory, root, 0};
+    if (!listing.isDirectory(root)) {
+        // Its listing's error tells a start that is not there from a file.
+        std::vector<Entry> entries;
+        return {Failure::NotADirectory, root, listing.list(root, entries)};
+    }
     return Walker(listing, recursive, visitor, onFailure).walk(root);
 }
 

@@ -44,7 +44,7 @@ struct DirectoryId {
 
 enum class Failure {
     None,
-    NotADirectory, // the start path
+    NotADirectory, // the start path; error: why it cannot be listed, where known
     CannotList,
     DanglingLink,
     NotAFile, // not a regular file on a disk

@@ -60,7 +60,6 @@ class AgainstCoreutils(base.Tree):
         (["--tag", "-t", "a"], 2, False),
         (["-c", "-b", "s"], 2, False),
         (["-c", "--text", "s"], 2, False),
-        (["-c", "-z", "s"], 2, False),
         (["-c", "s"], 0, False),
         (["-c", "-w", "s"], 0, False),
         (["-c", "--warn", "--strict", "s"], 1, False),

@@ -78,6 +78,8 @@ TEST(WalkSteps, EachKind) {
 // they lead to.
 class FakeListing : public Listing {
 public:
+    static constexpr int NotAFolderError = 20;
+
     std::map<std::string, std::vector<Entry>> directories;
     std::map<std::string, std::string> links; // link path -> directory path
     std::map<std::string, int> unlistable;
@@ -93,6 +95,8 @@ public:
     int list(const std::string& directory, std::vector<Entry>& entries) override {
         if (unlistable.count(directory))
             return unlistable[directory];
+        if (!isDirectory(directory))
+            return NotAFolderError;
         const auto& found = directories.at(resolve(directory));
         entries.insert(entries.end(), found.begin(), found.end());
         return 0;
@@ -286,6 +290,12 @@ TEST(WalkDirectory, StartPathMustBeADirectory) {
     const Outcome outcome = walkDirectory(tree, "d/a.txt", true, visited.visitor());
     EXPECT_EQ(outcome.failure, Failure::NotADirectory);
     EXPECT_EQ(outcome.path, "d/a.txt");
+    // The listing's error tells why: a file, or a start that is not there.
+    EXPECT_EQ(outcome.error, FakeListing::NotAFolderError);
+    tree.unlistable["gone"] = 2;
+    const Outcome gone = walkDirectory(tree, "gone", true, visited.visitor());
+    EXPECT_EQ(gone.failure, Failure::NotADirectory);
+    EXPECT_EQ(gone.error, 2);
     tree.unlistable["d"] = 5;
     EXPECT_EQ(walkDirectory(tree, "d", true, visited.visitor()).failure, Failure::CannotList);
     EXPECT_TRUE(visited.paths.empty());
