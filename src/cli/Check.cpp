@@ -307,17 +307,6 @@ private:
         }
     }
 
-    // A line whose first NUL is followed by another sums line: a listing
-    // written with --zero, read without it.
-    bool holdsRecords(std::string_view text) const {
-        const std::size_t end = text.find('\0');
-        if (options.zero || end == std::string_view::npos)
-            return false;
-        std::string_view next = text.substr(end + 1);
-        next = next.substr(0, next.find('\0'));
-        return SumsParser().parse(next).kind == LineKind::Sum;
-    }
-
     static bool matches(const std::vector<Expected>& expected,
                         const std::vector<const Algorithm*>& computed,
                         const std::vector<std::string>& hex) {
