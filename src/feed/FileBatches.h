@@ -137,12 +137,12 @@ template <class Job> bool addNamed(BatchCutter<Job>& batches, const std::string&
 
 // Adds every file of the folder that the user typed, in the order of its
 // recursive folder digest, and every failure of its walk in its place.
-// Returns the walk's outcome: Stopped once add refused.
+// Returns the walk's outcome, its start as typed: Stopped once add refused.
 template <class Job>
 walk::Outcome addWalk(platform::SystemListing& listing, const std::string& typed,
                       BatchCutter<Job>& batches) {
     const platform::WalkStart start(typed);
-    return walk::walkDirectory(
+    return start.shown(walk::walkDirectory(
         listing, start.path(), true,
         [&](const std::string& path, std::uint64_t size) {
             FileEntry entry{path, start.shownPath(path), typed, Origin::Walked, {}};
@@ -154,7 +154,7 @@ walk::Outcome addWalk(platform::SystemListing& listing, const std::string& typed
             const walk::Outcome shown = start.shown(failure);
             return batches.add(
                 Job(FileEntry{failure.path, shown.path, typed, Origin::Failed, shown}), 0);
-        });
+        }));
 }
 
 // Adds the files of each operand: a folder's as addWalk does, anything else
