@@ -20,7 +20,7 @@ constexpr std::size_t LaterBlocks = BlocksInFlight - HeadBlocks;
 class ReadAhead::BlockWriter : public ReadTarget {
 public:
     BlockWriter(ReadAhead& ahead, Stream& stream, std::uint64_t sequence)
-        : ahead(ahead), stream(stream), sequence(sequence) {}
+        : ahead(ahead), stream(stream), sequence(sequence), head(sequence == 0) {}
     // However the batch ends, the digest's side is not left waiting for it.
     ~BlockWriter() override { stream.blocks.close(); }
     BlockWriter(const BlockWriter&) = delete;
@@ -64,7 +64,8 @@ public:
 private:
     // A later batch takes from the later ones' pool while it has a block
     // free; once it has none, the batch waits until it is the one being
-    // fed, and from then on takes from the head's.
+    // fed, and from then on takes from the head's. The first is fed from
+    // the start: a single file is never read further ahead than the head's.
     Flow startBlock() {
         BlockRef block;
         head = head || ahead.streams.hasRoom(sequence + BatchWindow);
@@ -106,7 +107,7 @@ private:
     std::unique_ptr<Filled> filling;
     const std::string* current = nullptr;
     bool begun = false;
-    bool head = false; // the batch is being fed, or will be next
+    bool head; // the batch is being fed, or is the first
 };
 
 ReadAhead::ReadAhead(unsigned readers, const FileRule& rule)
@@ -207,23 +208,29 @@ Flow ReadAhead::feedStream(Stream& stream, Sink& sink, walk::Outcome& stopped) {
 }
 
 walk::Outcome ReadAhead::run(const Source& source, Sink& sink) {
-    readersLeft = readerCount;
-    threads.start([this, &source] { find(source); });
-    for (unsigned i = 0; i < readerCount; ++i) {
-        try {
-            threads.start([this] { read(); });
-        } catch (...) {
-            // Readers that never start never close the window.
-            readersLeft -= readerCount - i;
-            throw;
+    // The threads use source and sink: whatever is thrown here, they end first.
+    try {
+        readersLeft = readerCount;
+        threads.start([this, &source] { find(source); });
+        for (unsigned i = 0; i < readerCount; ++i) {
+            try {
+                threads.start([this] { read(); });
+            } catch (...) {
+                // Readers that never start never close the window.
+                readersLeft -= readerCount - i;
+                throw;
+            }
         }
-    }
-    walk::Outcome stopped;
-    while (const std::unique_ptr<StreamHold> hold = streams.take()) {
-        if (feedStream(*hold->stream, sink, stopped) == Flow::Stop) {
-            threads.stopAndJoin();
-            return stopped;
+        walk::Outcome stopped;
+        while (const std::unique_ptr<StreamHold> hold = streams.take()) {
+            if (feedStream(*hold->stream, sink, stopped) == Flow::Stop) {
+                threads.stopAndJoin();
+                return stopped;
+            }
         }
+    } catch (...) {
+        threads.end();
+        throw;
     }
     // The window ends when every reader has, or when a thread failed.
     threads.join();

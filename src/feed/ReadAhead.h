@@ -47,8 +47,8 @@ public:
     // out) is thrown here once every thread has ended. Runs once.
     walk::Outcome run(const Source& source, Sink& sink);
 
-    // The most blocks held at once, by the batch being fed, by the ones
-    // after it, and by all: what a test of the bounds reads.
+    // The most blocks held at once from the pool of the batch being fed and
+    // from that of the ones after it: what a test of the bounds reads.
     struct HighWater {
         std::size_t head;
         std::size_t later;

@@ -15,8 +15,7 @@ StartThread startThread = startStandardThread;
 Threads::Threads(std::function<void()> stop) : stop(std::move(stop)) {}
 
 Threads::~Threads() {
-    stop();
-    joinAll();
+    end();
 }
 
 void Threads::start(std::function<void()> work) {
@@ -54,6 +53,11 @@ void Threads::join() {
 void Threads::stopAndJoin() {
     stop();
     join();
+}
+
+void Threads::end() noexcept {
+    stop();
+    joinAll();
 }
 
 } // namespace kelvane::feed

@@ -31,6 +31,9 @@ public:
     void join();
     // Stops the stage, then joins it.
     void stopAndJoin();
+    // The same, for a caller that has an exception of its own to pass on:
+    // the stage's are dropped.
+    void end() noexcept;
 
 private:
     void joinAll() noexcept;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <system_error>
 
 namespace kelvane {
 
@@ -149,6 +150,11 @@ int HashThread::hashSource() {
         }
     } catch (const std::bad_alloc&) {
         // A file list or path that outgrew memory: the job fails like any other.
+        showWarning(ERROR_NOT_ENOUGH_MEMORY);
+        return JobFailed;
+    } catch (const std::system_error&) {
+        // A thread that reads ahead could not start: the system is out of
+        // the memory that threads take.
         showWarning(ERROR_NOT_ENOUGH_MEMORY);
         return JobFailed;
     }
