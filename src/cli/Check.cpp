@@ -1,6 +1,12 @@
+#include "Check.h"
+
 #include "Console.h"
+#include "Describe.h"
 #include "DigestSet.h"
+#include "FeedAhead.h"
 #include "FilePipeline.h"
+#include "Jobs.h"
+#include "Reader.h"
 #include "Sum.h"
 #include "SumsAlgorithms.h"
 #include "SumsFormat.h"

@@ -1,12 +1,18 @@
 #include "Sum.h"
 
+#include "Check.h"
 #include "Console.h"
+#include "Describe.h"
 #include "DigestSet.h"
+#include "FeedAhead.h"
 #include "FilePipeline.h"
+#include "FileRules.h"
+#include "Jobs.h"
+#include "ListedNames.h"
 #include "Progress.h"
+#include "Reader.h"
 #include "SumsFormat.h"
 #include "SystemListing.h"
-#include "TreeListing.h"
 
 #include <algorithm>
 #include <cctype>
@@ -213,14 +219,6 @@ int runListing(const Options& options) {
 }
 
 } // namespace
-
-unsigned jobs(const Options& options) {
-    return options.jobs > 0 ? options.jobs : processors();
-}
-
-unsigned jobsBeyond(const Options& options, unsigned running) {
-    return jobs(options) - std::min(jobs(options), running);
-}
 
 std::string sumLine(const std::string& tag, const std::string& hex, const std::string& name,
                     bool tagged, const Options& options) {

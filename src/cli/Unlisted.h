@@ -1,31 +1,13 @@
 #pragma once
 
-#include "SumsFormat.h"
+#include "ListedNames.h"
 
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace kelvane::cli {
-
-// The names that sums files list, as listed names are compared: a file's
-// line lists that file, a folder digest's line the files that it digests.
-class ListedNames {
-public:
-    explicit ListedNames(char separator) : separator(separator) {}
-
-    void add(const SumsLine& line);
-    // Whether name (as a listing names a walked file) is listed.
-    bool lists(const std::string& name) const;
-
-private:
-    const char separator;
-    std::unordered_set<std::string> files;
-    std::unordered_set<std::string> flatFolders;
-    std::unordered_set<std::string> trees;
-};
 
 struct Unlisted {
     std::size_t count = 0; // files found that no line lists

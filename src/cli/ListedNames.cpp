@@ -1,4 +1,4 @@
-#include "TreeListing.h"
+#include "ListedNames.h"
 
 #include <algorithm>
 
@@ -44,6 +44,47 @@ std::string comparableName(const std::string& name, char separator) {
         start = end + 1;
     }
     return compared.empty() ? "." : compared;
+}
+
+void ListedNames::add(const SumsLine& line) {
+    const std::string name = comparableName(line.name, separator);
+    switch (line.scope) {
+    case SumsScope::File: files.insert(name); break;
+    case SumsScope::Directory: flatFolders.insert(name); break;
+    case SumsScope::Tree: trees.insert(name); break;
+    }
+}
+
+namespace {
+
+// The folder that holds a compared name: "." above a relative name, "/"
+// above an absolute one, nothing above those two.
+std::string holder(const std::string& compared) {
+    if (compared == "." || compared == "/")
+        return "";
+    const std::size_t end = compared.rfind('/');
+    if (end == std::string::npos)
+        return ".";
+    return end == 0 ? "/" : compared.substr(0, end);
+}
+
+} // namespace
+
+bool ListedNames::lists(const std::string& name) const {
+    const std::string compared = comparableName(name, separator);
+    if (files.count(compared))
+        return true;
+    if (flatFolders.empty() && trees.empty())
+        return false;
+    // The folders that hold the file, nearest first: a flat folder's line
+    // lists only the files directly in it.
+    bool nearest = true;
+    for (std::string folder = holder(compared); !folder.empty(); folder = holder(folder)) {
+        if (trees.count(folder) || (nearest && flatFolders.count(folder)))
+            return true;
+        nearest = false;
+    }
+    return false;
 }
 
 } // namespace kelvane::cli

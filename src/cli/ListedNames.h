@@ -1,7 +1,12 @@
 #pragma once
 
-#include <string>
+#include "SumsFormat.h"
 
+#include <string>
+#include <unordered_set>
+
+// The names that listings write and that sums files list, and how they are
+// compared.
 namespace kelvane::cli {
 
 // A name that the user typed as a line writes it: separator written as '/',
@@ -17,5 +22,22 @@ std::string listedName(const std::string& start, const std::string& walkedPath, 
 // trailing separators and "." parts removed ("." for none left, "/" for the
 // root); letter case kept.
 std::string comparableName(const std::string& name, char separator);
+
+// The names that sums files list, as listed names are compared: a file's
+// line lists that file, a folder digest's line the files that it digests.
+class ListedNames {
+public:
+    explicit ListedNames(char separator) : separator(separator) {}
+
+    void add(const SumsLine& line);
+    // Whether name (as a listing names a walked file) is listed.
+    bool lists(const std::string& name) const;
+
+private:
+    const char separator;
+    std::unordered_set<std::string> files;
+    std::unordered_set<std::string> flatFolders;
+    std::unordered_set<std::string> trees;
+};
 
 } // namespace kelvane::cli
