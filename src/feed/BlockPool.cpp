@@ -20,7 +20,8 @@ void PageAlignedBytes::Free::operator()(char* bytes) const {
 
 // The free blocks of a pool and its counts, shared with every hold.
 struct BlockRef::Shelf {
-    explicit Shelf(std::size_t blocks) : capacity(blocks), free(blocks) {}
+    // A taker that waits is woken once half the blocks are free, not for each.
+    explicit Shelf(std::size_t blocks) : capacity(blocks), free(blocks, blocks / 2) {}
 
     // One more block may be made.
     bool reserve() {

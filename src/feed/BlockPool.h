@@ -87,8 +87,9 @@ public:
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
 
-    // A free block for the caller to fill, waiting until one is given back
-    // when all are held; empty once the pool is cancelled.
+    // A free block for the caller to fill; when all are held, waits until
+    // half of them are given back (so that a filler faster than the readers
+    // is woken once per half). Empty once the pool is cancelled.
     BlockRef take();
     // A free block if there is one now, else empty.
     BlockRef tryTake();

@@ -75,7 +75,9 @@ private:
     // The blocks of one batch, in order; shared by its reader, which closes
     // it, and the digest's side, which takes from it.
     struct Stream {
-        Queue<Filled> blocks{BlocksInFlight};
+        // The digest, once it has taken all there was, is woken when half a
+        // megabyte more is read, or the batch ends.
+        Queue<Filled> blocks{BlocksInFlight, BytesPerWake / BlockSize};
     };
     struct StreamHold {
         std::shared_ptr<Stream> stream;

@@ -129,6 +129,36 @@ TEST(Queue, TryPopTakesWhatIsThereWithoutWaiting) {
     EXPECT_EQ(queue.tryPop(), nullptr);
 }
 
+// A waiting pop goes on once wakeAt items are there, or the queue ends,
+// and takes them in order; one that finds any there takes it at once.
+TEST(Queue, AWaitingPopIsWokenByWakeAtItemsOrTheEnd) {
+    for (const bool closing : {false, true}) {
+        Queue<Item> queue(4, 3);
+        std::atomic<int> popped{-1};
+        std::thread popper([&] {
+            const auto taken = queue.pop();
+            popped = taken ? taken->value : 0;
+        });
+        for (int i = 1; i <= 2; ++i) {
+            auto next = item(i);
+            ASSERT_TRUE(queue.push(next));
+        }
+        // That it waits past two cannot be told without a clock; what it
+        // must do is go on once the third comes or the queue closes.
+        if (closing) {
+            queue.close();
+        } else {
+            auto third = item(3);
+            ASSERT_TRUE(queue.push(third));
+        }
+        popper.join();
+        EXPECT_EQ(popped.load(), 1) << closing;
+        auto taken = queue.pop();
+        ASSERT_NE(taken, nullptr) << "an item there is taken without waiting";
+        EXPECT_EQ(taken->value, 2);
+    }
+}
+
 TEST(OrderedWindow, ResultsComeBackInSequenceWithinTheWidth) {
     for (const unsigned threads : {1u, 3u, 16u}) {
         SCOPED_TRACE(threads);
