@@ -10,10 +10,13 @@
 #include "Sum.h"
 #include "SumsAlgorithms.h"
 #include "SumsFormat.h"
+#include "SumsSource.h"
 #include "SystemListing.h"
+#include "TextEncoding.h"
 #include "Unlisted.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace kelvane::cli {
@@ -106,11 +109,14 @@ struct Expected {
 
 std::vector<Expected> expectedDigests(const SumsLine& line, const Options& options) {
     std::vector<std::vector<const Algorithm*>> fitting;
-    if (!line.tag.empty()) {
-        const Algorithm* tagged = findTag(line.tag);
-        if (!tagged || static_cast<std::size_t>(tagged->digestSize) * 2 != line.digests[0].size())
-            return {};
-        fitting = {{tagged}};
+    if (!line.tags.empty()) {
+        for (std::size_t i = 0; i < line.tags.size(); ++i) {
+            const Algorithm* tagged = findTag(line.tags[i]);
+            if (!tagged ||
+                static_cast<std::size_t>(tagged->digestSize) * 2 != line.digests[i].size())
+                return {};
+            fitting.push_back({tagged});
+        }
     } else {
         std::vector<std::size_t> lengths;
         for (const std::string& hex : line.digests)
@@ -149,54 +155,115 @@ struct CheckJob {
     enum class Kind {
         Sum,       // checked
         Malformed, // improperly formatted, or listing nothing that is checked
+        Signature, // the armour of a clearsigned message, whose signature is not verified
+        Columns,   // rhash's heading: columns of algorithms not offered are not checked
         Utf16,     // the first line of a file that is not read at all
         Records,   // the same: records that end with NUL, read without --zero
     };
     Kind kind = Kind::Malformed;
     std::size_t number = 0; // of the line, from 1
-    SumsLine line;
-    bool lists = false; // the line names a file or folder, checked or not
+    SumsLine line;          // its name where it is read
+    bool lists = false;     // the line names a file or folder, checked or not
     std::vector<Expected> expected;
     feed::FileEntry entry; // a file line's file
     walk::Outcome outcome;
+    std::uint64_t bytes = 0; // read of it
     std::vector<const Algorithm*> computed;
     std::vector<std::string> hex;
 };
 
-// Reads a sums file on the producer's thread and cuts its lines into jobs.
+// Reads a sums file on the producer's thread and cuts its lines into jobs,
+// in its order.
 class SumsReader {
 public:
-    SumsReader(const Options& options, bool fromStandardInput)
-        : options(options), fromStandardInput(fromStandardInput) {}
+    SumsReader(const Options& options, const std::string& sumsName,
+               feed::BatchCutter<CheckJob>& batches)
+        : options(options), fromStandardInput(sumsName == "-"), source(sumsName), batches(batches) {
+    }
+
+    // When the sums file holds a clearsigned message further on, the lines
+    // before its armour are not covered by the signature.
+    void lookForSignature() {
+        if (source.holdsSignedMessage())
+            parser.expectSignature();
+    }
 
     // False once the file turns out to be one that is not read at all, or
     // the pipeline stops.
-    bool add(std::string_view text, bool tooLong, feed::BatchCutter<CheckJob>& batches) {
+    bool add(std::string_view text, bool tooLong) {
         CheckJob job;
         job.number = ++number;
         if (tooLong)
-            return batches.add(std::move(job), 0);
+            return send(std::move(job));
         job.line = parser.parse(text);
         if (job.line.kind == LineKind::Utf16)
-            return refuse(std::move(job), CheckJob::Kind::Utf16, batches);
+            return refuse(std::move(job), CheckJob::Kind::Utf16);
         if (job.number == 1 && holdsRecords(text))
-            return refuse(std::move(job), CheckJob::Kind::Records, batches);
-        switch (job.line.kind) {
+            return refuse(std::move(job), CheckJob::Kind::Records);
+        const LineKind kind = job.line.kind;
+        const bool ends =
+            kind == LineKind::Sum || kind == LineKind::Malformed || kind == LineKind::Digest;
+        if (sidecar && ends && !notSidecar())
+            return false;
+        switch (kind) {
         case LineKind::Skip: return true;
-        case LineKind::Malformed: job.line = {}; break; // nothing of it is needed
-        case LineKind::Utf16: break;
-        case LineKind::Sum: fill(job); break;
+        case LineKind::Malformed: return malformed(std::move(job));
+        case LineKind::Utf16: return false;
+        case LineKind::Sum: return sum(std::move(job));
+        case LineKind::Digest: return holdDigest(std::move(job));
+        case LineKind::Signature:
+            sawSignature = true;
+            job.kind = CheckJob::Kind::Signature;
+            return send(std::move(job));
+        case LineKind::Columns: job.kind = CheckJob::Kind::Columns; return send(std::move(job));
         }
+        return true;
+    }
+
+    // The file has ended: a digest that stood alone checks the file that the
+    // sums file is named for.
+    bool finish() {
+        if (!sidecar)
+            return true;
+        CheckJob job = std::move(*sidecar);
+        sidecar.reset();
+        if (!source.sidecarLine(!options.algorithms.empty(), job.line))
+            return malformed(std::move(job));
+        return sum(std::move(job));
+    }
+
+private:
+    bool send(CheckJob job) {
+        seenLines =
+            seenLines || job.kind == CheckJob::Kind::Sum || job.kind == CheckJob::Kind::Malformed;
         const std::string name = job.line.name;
         return feed::addNamed(batches, name, std::move(job));
     }
 
-private:
+    bool malformed(CheckJob job) {
+        job.kind = CheckJob::Kind::Malformed;
+        job.line = {}; // nothing of it is needed
+        return send(std::move(job));
+    }
+
     // The file is not read at all: its first line says why, in its place.
-    static bool refuse(CheckJob job, CheckJob::Kind why, feed::BatchCutter<CheckJob>& batches) {
+    bool refuse(CheckJob job, CheckJob::Kind why) {
         job.kind = why;
-        batches.add(std::move(job), 0);
+        send(std::move(job));
         return false;
+    }
+
+    // A digest alone is the sums file's whole content or improperly formatted.
+    bool holdDigest(CheckJob job) {
+        if (seenLines || sawSignature)
+            return malformed(std::move(job));
+        sidecar = std::move(job);
+        return true;
+    }
+    bool notSidecar() {
+        CheckJob held = std::move(*sidecar);
+        sidecar.reset();
+        return malformed(std::move(held));
     }
 
     // A line whose first NUL is followed by another sums line: a listing
@@ -212,45 +279,55 @@ private:
 
     // Which digests a line checks is found by the worker that hashes it, but
     // for "-": standard input is read by the first "-" line that checks it.
-    void fill(CheckJob& job) {
+    bool sum(CheckJob job) {
+        job.line = source.located(std::move(job.line));
         const SumsLine& line = job.line;
         job.lists = true;
-        if (line.scope != SumsScope::File || line.name != "-") {
-            job.kind = CheckJob::Kind::Sum;
-            return;
-        }
-        // Standard input holds this very sums file: "-" cannot name a file in it.
-        if (fromStandardInput)
-            return;
-        job.expected = expectedDigests(line, options);
-        if (job.expected.empty())
-            return;
         job.kind = CheckJob::Kind::Sum;
-        job.entry = feed::namedEntry(line.name, line.name, input);
+        if (line.scope == SumsScope::File && line.name == "-") {
+            // Standard input holds this very sums file: "-" cannot name a file in it.
+            if (!fromStandardInput)
+                job.expected = expectedDigests(line, options);
+            if (job.expected.empty())
+                job.kind = CheckJob::Kind::Malformed;
+            else
+                job.entry = feed::namedEntry(line.name, line.name, input);
+        }
+        return send(std::move(job));
     }
 
     const Options& options;
     const bool fromStandardInput;
     SumsParser parser;
+    SumsSource source;
+    feed::BatchCutter<CheckJob>& batches;
     feed::StandardInput input;
     std::size_t number = 0;
+    std::optional<CheckJob> sidecar; // the digest alone so far
+    bool seenLines = false;          // checked or improperly formatted
+    bool sawSignature = false;
 };
 
 // The verdicts of one sums file, given in its order on the calling thread.
 class Verdicts {
 public:
     // listed, where given, collects the names that the lines list.
-    Verdicts(const Options& options, const std::string& shownSums, ListedNames* listed,
+    Verdicts(const Options& options, const std::string& sumsName, ListedNames* listed,
              bool arriving)
-        : options(options), shownSums(shownSums), listed(listed), arriving(arriving) {}
+        : options(options), sumsName(sumsName),
+          shownSums(sumsName == "-" ? "standard input" : sumsName), listed(listed),
+          arriving(arriving) {}
 
     void give(const CheckJob& job) {
         if (job.lists && listed)
             listed->add(job.line);
         switch (job.kind) {
         case CheckJob::Kind::Malformed: malformed(job.number); break;
+        case CheckJob::Kind::Signature: noteSignature(); break;
+        case CheckJob::Kind::Columns: noteColumns(job.line.unread); break;
         case CheckJob::Kind::Utf16:
-            complain(shownSums + ": UTF-16 text, which is not read: save the sums file as UTF-8");
+            complain(shownSums + ": UTF-16 text without a byte-order mark, which is not read: "
+                                 "save the sums file as UTF-8");
             refusal = ExitMismatch;
             break;
         case CheckJob::Kind::Records:
@@ -295,21 +372,22 @@ public:
 private:
     void verdict(const CheckJob& job) {
         ++tally.formatted;
-        const std::string& name = job.line.name;
+        const SumsLine& line = job.line;
         if (!job.outcome.ok()) {
             if (options.ignoreMissing && isMissing(job.outcome))
                 return;
             complain(job.outcome);
             ++tally.unreadable;
-            say(name, "FAILED open or read", true);
+            say(line.name, "FAILED open or read", true);
             return;
         }
-        if (matches(job.expected, job.computed, job.hex)) {
+        if (matches(job.expected, job.computed, job.hex) &&
+            (!line.sized || job.bytes == line.size)) {
             ++tally.matched;
-            say(name, "OK", !options.quiet);
+            say(line.name, "OK", !options.quiet);
         } else {
             ++tally.mismatched;
-            say(name, "FAILED", true);
+            say(line.name, "FAILED", true);
         }
     }
 
@@ -329,6 +407,24 @@ private:
         return true;
     }
 
+    void noteSignature() {
+        if (sawSignature)
+            return;
+        sawSignature = true;
+        if (!options.status)
+            complain(shownSums + ": the signature was not verified; verify it with: " +
+                     SumsSource(sumsName).verifyCommand());
+    }
+    void noteColumns(const std::vector<std::string>& unread) {
+        if (unread.empty() || notedColumns || options.status)
+            return;
+        notedColumns = true;
+        std::string names;
+        for (const std::string& name : unread)
+            names += (names.empty() ? "" : ", ") + name;
+        complain(shownSums + ": columns of algorithms not offered are not checked: " + names);
+    }
+
     void malformed(std::size_t number) {
         ++tally.malformed;
         if (options.warn)
@@ -343,11 +439,14 @@ private:
     void warn(const std::string& text) { complain("WARNING: " + text); }
 
     const Options& options;
+    const std::string sumsName;
     const std::string shownSums;
     ListedNames* const listed;
     const bool arriving;
     Tally tally;
     int refusal = ExitOk; // the exit code of a file that is not read at all
+    bool sawSignature = false;
+    bool notedColumns = false;
 };
 
 // The digests that a line checks and the file that it names, opened
@@ -383,25 +482,24 @@ std::uint64_t hashLine(CheckJob& job, const Options& options, feed::ThreadBudget
         job.outcome = feedFolder(platform::WalkStart::listed(line.name),
                                  line.scope == SumsScope::Tree, digests, uncounted);
     }
-    const std::uint64_t bytes = digests.bytes();
+    job.bytes = digests.bytes();
     if (job.outcome.ok()) {
         job.computed = digests.chosen();
         job.hex = digests.finish();
     }
-    return bytes;
+    return job.bytes;
 }
 
 int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed) {
     platform::SystemFile file;
-    const bool fromStandardInput = name == "-";
-    if (fromStandardInput) {
+    if (name == "-") {
         file.openStandardInput();
     } else if (const int error = file.open(name, platform::Opening::Named)) {
         complain(describe({walk::Failure::CannotOpen, name, error}));
         return ExitTrouble;
     }
     const bool arriving = !file.isRegular();
-    Verdicts verdicts(options, fromStandardInput ? "standard input" : name, listed, arriving);
+    Verdicts verdicts(options, name, listed, arriving);
     walk::Outcome readOutcome;
     const unsigned threads = jobs(options);
     feed::ThreadBudget budget(threads);
@@ -409,23 +507,30 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     feed::FilePipeline<CheckJob> pipeline(budget, threads);
     pipeline.run(
         [&](feed::BatchCutter<CheckJob>& batches) {
-            SumsReader sums(options, fromStandardInput);
+            SumsReader sums(options, name, batches);
+            if (!arriving)
+                sums.lookForSignature();
+            TextDecoder decoder;
             LineSplitter lines(options.zero ? '\0' : '\n');
             bool reading = true;
             const auto add = [&](std::string_view text, bool tooLong) {
-                reading = reading && sums.add(text, tooLong, batches);
+                reading = reading && sums.add(text, tooLong);
             };
             feed::DirectReader reader;
             readOutcome =
                 reader.read(file, name, feed::Reading::ToEnd, [&](const feed::Piece& piece) {
-                    lines.feed({piece.data, piece.length}, add);
+                    lines.feed(decoder.feed({piece.data, piece.length}), add);
                     // Its later lines may be long in coming.
                     if (arriving && reading)
                         reading = batches.flush();
                     return reading ? feed::Flow::Go : feed::Flow::Stop;
                 });
-            if (reading)
+            if (reading && readOutcome.ok()) {
+                lines.feed(decoder.finish(), add);
                 lines.finish(add);
+                if (reading)
+                    sums.finish();
+            }
         },
         [&](CheckJob& job, unsigned worker) {
             return hashLine(job, options, budget, readers.of(worker));
