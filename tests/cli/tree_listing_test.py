@@ -199,8 +199,13 @@ class SeededTrees(Tree):
         self.assertEqual(self.listing("-r", "t"), listing)
         tree = digest_of("sha256", b"".join(data for _, data in entries))
         self.assertEqual(self.listing("--directory", "t", "-r"), "SHA256-TREE (t) = %s\n" % tree)
-        sums = self.save("t.sums", listing)
-        verdicts = "".join("%s: OK\n" % name for name, _ in entries)
+        # A folder line among the file lines has its verdict in its place.
+        lines = listing.splitlines(keepends=True)
+        half = len(lines) // 2
+        sums = self.save("t.sums", "".join(lines[:half]) + "SHA256-TREE (t) = %s\n" % tree +
+                         "".join(lines[half:]))
+        names = [name for name, _ in entries]
+        verdicts = "".join("%s: OK\n" % name for name in names[:half] + ["t"] + names[half:])
         self.assertEqual(run("-c", sums, cwd=self.root), (0, verdicts, ""))
         self.assertEqual(run("-c", "--unlisted", "t", sums, cwd=self.root), (0, verdicts, ""))
 
