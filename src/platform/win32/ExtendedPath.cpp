@@ -180,6 +180,11 @@ std::wstring extendedLengthPath(const std::string& utf8Path) {
     return decodeWtf8(utf8Path, wide) ? extendedLengthPath(wide) : std::wstring();
 }
 
+std::wstring literalExtendedPath(const std::string& utf8Name) {
+    std::wstring wide;
+    return decodeWtf8(utf8Name, wide) ? literalExtendedPath(wide) : std::wstring();
+}
+
 std::wstring extendedLengthPath(const std::wstring& typed) {
     // These bypass the parsing of Win32 paths already: made full again, their
     // dots and slashes would name something else.

@@ -36,6 +36,8 @@ std::wstring extendedLengthPath(const std::string& utf8Path);
 // parts, "." is dropped, ".." goes back one part). No full-path step, which
 // would drop each part's trailing dots and blanks.
 std::wstring literalExtendedPath(const std::wstring& name);
+// The same of a UTF-8 name (WTF-8); a name that is not valid WTF-8 names nothing.
+std::wstring literalExtendedPath(const std::string& utf8Name);
 
 // The path as users write it: without the extended-length prefix, in the
 // ANSI code page.

@@ -81,8 +81,7 @@ int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
 }
 
 std::string literalPath(const std::string& name) {
-    const std::wstring wide = wideText(name);
-    return utf8Text(literalExtendedPath(wide));
+    return utf8Text(literalExtendedPath(name));
 }
 
 std::uint64_t regularFileSize(const std::string& path) {
