@@ -37,9 +37,14 @@ constexpr std::size_t ChunkSize = 4096;
 // whose sizes the listing does not give still spread while threads wait.
 constexpr std::size_t FilesPerBatch = 64;
 constexpr std::size_t ListedBytesPerBatch = 512 * 1024;
-// Batches between the walk and the writer, per hashing thread: enough that a
-// slow file holds no thread idle, few enough that memory stays flat.
+// Batches that wait for a hashing thread, per thread: enough that a slow
+// file holds no thread idle, few enough that memory stays flat.
 constexpr std::size_t BatchesPerThread = 4;
+// Batches hashed or being hashed ahead of the one that the writer waits for,
+// per hashing thread. The writer shares the processors with the hashing
+// threads: were they to wait for it each time it is not running, they would
+// lose most of what they gain.
+constexpr std::size_t BatchesAheadPerThread = 4 * BatchesPerThread;
 
 static_assert(BlocksInFlight >= 4, "the file being fed and the ones after it need room");
 

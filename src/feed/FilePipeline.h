@@ -38,7 +38,7 @@ public:
 
     FilePipeline(ThreadBudget& budget, unsigned threads, BatchTaken taken = nullptr)
         : budget(budget), threadCount(threads < 1 ? 1 : threads),
-          queue(BatchesPerThread * threadCount), window(BatchesPerThread * threadCount),
+          queue(BatchesPerThread * threadCount), window(BatchesAheadPerThread * threadCount),
           taken(std::move(taken)) {}
     ~FilePipeline() { cancel(); }
     FilePipeline(const FilePipeline&) = delete;
