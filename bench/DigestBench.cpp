@@ -1,7 +1,8 @@
-// Each digest next to its reference (OpenSSL's EVP digest, zlib's crc32) on
-// the same buffer, in 4096-byte updates. Runs of ours and of the reference
-// alternate, so that the machine's drifting load falls on both; the result
-// per digest is the median of the speed ratios of the pairs.
+// The native benchmark (the host's build; Google Benchmark, OpenSSL and zlib
+// are the host's): each digest next to its reference (OpenSSL's EVP digest,
+// zlib's crc32) on the same buffer, in updates of ChunkSize bytes. Runs of ours and of the
+// reference alternate, so that the machine's drifting load falls on both; the result per digest is
+// the median of the speed ratios of the pairs.
 #include "Digests.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +32,7 @@ const std::vector<char>& buffer() {
     return data;
 }
 
-void ours(benchmark::State& state, const bench::Algorithm& algorithm) {
+void ours(benchmark::State& state, const bench::TestedAlgorithm& algorithm) {
     const std::vector<char>& data = buffer();
     for (auto _ : state)
         benchmark::DoNotOptimize(bench::digestInChunks(algorithm, data.data(), data.size()));
@@ -45,9 +46,9 @@ void openSsl(benchmark::State& state, const EVP_MD* md) {
     unsigned length = 0;
     for (auto _ : state) {
         EVP_DigestInit_ex(context, md, nullptr);
-        for (std::size_t done = 0; done < data.size(); done += bench::chunkSize)
+        for (std::size_t done = 0; done < data.size(); done += bench::ChunkSize)
             EVP_DigestUpdate(context, data.data() + done,
-                             std::min(bench::chunkSize, data.size() - done));
+                             std::min(bench::ChunkSize, data.size() - done));
         EVP_DigestFinal_ex(context, out, &length);
         benchmark::DoNotOptimize(out[0]);
     }
@@ -59,9 +60,9 @@ void zlibCrc32(benchmark::State& state) {
     const std::vector<char>& data = buffer();
     for (auto _ : state) {
         uLong crc = crc32(0, Z_NULL, 0);
-        for (std::size_t done = 0; done < data.size(); done += bench::chunkSize)
+        for (std::size_t done = 0; done < data.size(); done += bench::ChunkSize)
             crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + done),
-                        static_cast<uInt>(std::min(bench::chunkSize, data.size() - done)));
+                        static_cast<uInt>(std::min(bench::ChunkSize, data.size() - done)));
         benchmark::DoNotOptimize(crc);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
@@ -108,10 +109,10 @@ std::string runName(const std::string& digest, const char* side, int pair) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> names;
-    for (const bench::Algorithm& algorithm : kelvane::digests::algorithms())
+    for (const bench::TestedAlgorithm& algorithm : kelvane::digests::testedAlgorithms())
         names.push_back(algorithm.name);
     for (int pair = 0; pair < pairs; ++pair) {
-        for (const bench::Algorithm& algorithm : kelvane::digests::algorithms()) {
+        for (const bench::TestedAlgorithm& algorithm : kelvane::digests::testedAlgorithms()) {
             const std::string name = algorithm.name;
             benchmark::RegisterBenchmark(runName(name, "ours", pair).c_str(),
                                          [algorithm](benchmark::State& s) { ours(s, algorithm); })

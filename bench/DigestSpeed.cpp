@@ -1,6 +1,8 @@
-// Speed of each digest in 4096-byte updates, timed by the program itself, for
-// builds without Google Benchmark (the Windows build under Wine). Prints the
-// best of several runs in MB/s (10^6 bytes per second).
+// The Windows build's benchmark, run under Wine (scripts/bench): the speed of
+// each digest in updates of ChunkSize bytes, timed by the program itself, as
+// that build has no Google Benchmark nor the references of DigestBench.cpp,
+// the native one. Prints the best of several runs in MB/s (10^6 bytes per
+// second).
 #include "Digests.h"
 
 #include <chrono>
@@ -17,7 +19,7 @@ int main() {
         b = static_cast<char>(random());
 
     unsigned sink = 0;
-    for (const bench::Algorithm& algorithm : kelvane::digests::algorithms()) {
+    for (const bench::TestedAlgorithm& algorithm : kelvane::digests::testedAlgorithms()) {
         double best = 0;
         for (int run = 0; run < runs; ++run) {
             const auto start = std::chrono::steady_clock::now();

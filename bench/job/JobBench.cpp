@@ -70,7 +70,7 @@ double jobRate(unsigned id, kelvane::SourceKind kind, const std::string& path, s
     return best;
 }
 
-// The digest alone over 64 MiB in memory, in the job's 4096-byte chunks.
+// The digest alone over 64 MiB in memory, in the job's chunks.
 double digestRate(unsigned id) {
     const std::size_t size = std::size_t{64} << 20;
     std::vector<char> data(size);

@@ -3,10 +3,13 @@
 #include "Sum.h"
 #include "SumsAlgorithms.h"
 #include "SumsFormat.h"
+#include "SumsSource.h"
 #include "SystemListing.h"
+#include "TextEncoding.h"
 #include "Unlisted.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace kelvane::cli {
@@ -31,41 +34,57 @@ std::string shownName(const std::string& name) {
 }
 
 // Hands on each line of a stream as soon as its line end arrives; only a line
-// that spans reads is copied, so a sums file costs about its longest line.
+// that spans reads is copied, so a sums file costs about its longest line. A
+// line longer than LongestSumsLine is never held: it is dropped as it streams
+// by and handed on as too long once its end arrives.
 class LineSplitter {
 public:
+    explicit LineSplitter(char lineEnd) : lineEnd(lineEnd) {}
+
+    // handle(text, tooLong) is called once per line, text empty when tooLong.
     template <typename Handle> void feed(std::string_view bytes, Handle&& handle) {
-        for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
-             end = bytes.find('\n')) {
+        for (std::size_t end = bytes.find(lineEnd); end != std::string_view::npos;
+             end = bytes.find(lineEnd)) {
             const std::string_view line = bytes.substr(0, end);
             bytes.remove_prefix(end + 1);
-            if (pending.empty()) {
-                handle(line);
+            if (pending.empty() && !tooLong) {
+                handle(line.size() > LongestSumsLine ? std::string_view() : line,
+                       line.size() > LongestSumsLine);
                 continue;
             }
-            pending.append(line);
-            handle(std::string_view(pending));
-            release();
+            hold(line);
+            finish(handle);
         }
-        pending.append(bytes);
+        hold(bytes);
     }
 
     // The last line, when the stream does not end with a line end.
     template <typename Handle> void finish(Handle&& handle) {
-        if (!pending.empty())
-            handle(std::string_view(pending));
+        if (!pending.empty() || tooLong)
+            handle(std::string_view(pending), tooLong);
         release();
+        tooLong = false;
     }
 
 private:
+    void hold(std::string_view part) {
+        tooLong = tooLong || pending.size() + part.size() > LongestSumsLine;
+        if (tooLong)
+            release();
+        else
+            pending.append(part);
+    }
+
     // A long line's room is given back rather than kept for short ones.
     void release() {
-        if (pending.capacity() > (1u << 20))
+        if (pending.capacity() > LongestSumsLine)
             pending = std::string();
         pending.clear();
     }
 
+    const char lineEnd;
     std::string pending;
+    bool tooLong = false;
 };
 
 bool isChosen(const Algorithm* algorithm, const Options& options) {
@@ -83,11 +102,14 @@ struct Expected {
 
 std::vector<Expected> expectedDigests(const SumsLine& line, const Options& options) {
     std::vector<std::vector<const Algorithm*>> fitting;
-    if (!line.tag.empty()) {
-        const Algorithm* tagged = findTag(line.tag);
-        if (!tagged || static_cast<std::size_t>(tagged->digestSize) * 2 != line.digests[0].size())
-            return {};
-        fitting = {{tagged}};
+    if (!line.tags.empty()) {
+        for (std::size_t i = 0; i < line.tags.size(); ++i) {
+            const Algorithm* tagged = findTag(line.tags[i]);
+            if (!tagged ||
+                static_cast<std::size_t>(tagged->digestSize) * 2 != line.digests[i].size())
+                return {};
+            fitting.push_back({tagged});
+        }
     } else {
         std::vector<std::size_t> lengths;
         for (const std::string& hex : line.digests)
@@ -125,27 +147,54 @@ public:
     Checker(const Options& options, const std::string& sumsName, ListedNames* listed)
         : options(options), fromStandardInput(sumsName == "-"),
           shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed),
-          budget(jobsBeyond(options, 1)) {}
+          budget(jobsBeyond(options, 1)), source(sumsName) {}
+
+    // When the sums file holds a clearsigned message further on, the lines
+    // before its armour are not covered by the signature.
+    void lookForSignature() {
+        if (source.holdsSignedMessage())
+            parser.expectSignature();
+    }
 
     // False once the file turns out to be one that is not read at all.
-    bool checkText(std::string_view text) {
+    bool checkText(std::string_view text, bool tooLong) {
         ++number;
+        if (tooLong) {
+            malformed();
+            return true;
+        }
         const SumsLine line = parser.parse(text);
+        if (line.kind == LineKind::Utf16) {
+            complain(shownSums + ": UTF-16 text without a byte-order mark, which is not read: "
+                                 "save the sums file as UTF-8");
+            refusal = ExitMismatch;
+            return false;
+        }
+        if (number == 1 && holdsRecords(text)) {
+            complain(shownSums + ": records end with NUL; use --check -z");
+            refusal = ExitTrouble;
+            return false;
+        }
+        if (sidecar && (line.kind == LineKind::Sum || line.kind == LineKind::Malformed ||
+                        line.kind == LineKind::Digest))
+            notSidecar();
         switch (line.kind) {
         case LineKind::Skip: return true;
         case LineKind::Malformed: malformed(); return true;
-        case LineKind::Utf16:
-            complain(shownSums + ": UTF-16 text, which is not read: save the sums file as UTF-8");
-            utf16 = true;
-            return false;
+        case LineKind::Utf16: return false;
         case LineKind::Sum: checkLine(line); return true;
+        case LineKind::Digest: holdDigest(line); return true;
+        case LineKind::Signature: noteSignature(); return true;
+        case LineKind::Columns: noteColumns(line.unread); return true;
         }
         return true;
     }
 
     int finish() {
-        if (utf16)
-            return ExitMismatch;
+        if (refusal != ExitOk)
+            return refusal;
+        if (sidecar)
+            checkSidecar();
         if (tally.formatted == 0) {
             complain(shownSums + ": no properly formatted checksum lines found");
             return ExitMismatch;
@@ -171,7 +220,48 @@ public:
     }
 
 private:
-    void checkLine(const SumsLine& line) {
+    // A digest alone is the sums file's whole content or improperly formatted.
+    void holdDigest(const SumsLine& line) {
+        if (tally.formatted || tally.malformed || sawSignature) {
+            malformed();
+            return;
+        }
+        sidecar = line;
+        sidecarNumber = number;
+    }
+    void notSidecar() {
+        sidecar.reset();
+        malformedAt(sidecarNumber);
+    }
+    void checkSidecar() {
+        SumsLine line = *sidecar;
+        sidecar.reset();
+        if (source.sidecarLine(!options.algorithms.empty(), line))
+            checkLine(line);
+        else
+            malformedAt(sidecarNumber);
+    }
+
+    void noteSignature() {
+        if (sawSignature)
+            return;
+        sawSignature = true;
+        if (!options.status)
+            complain(shownSums +
+                     ": the signature was not verified; verify it with: " + source.verifyCommand());
+    }
+    void noteColumns(const std::vector<std::string>& unread) {
+        if (unread.empty() || notedColumns || options.status)
+            return;
+        notedColumns = true;
+        std::string names;
+        for (const std::string& name : unread)
+            names += (names.empty() ? "" : ", ") + name;
+        complain(shownSums + ": columns of algorithms not offered are not checked: " + names);
+    }
+
+    void checkLine(const SumsLine& parsed) {
+        const SumsLine line = source.located(parsed);
         if (listed)
             listed->add(line);
         // Standard input holds this very sums file: "-" cannot name a file in it.
@@ -185,9 +275,10 @@ private:
         }
         ++tally.formatted;
         DigestSet digests(algorithmsFor(expected), budget);
+        Counters counted;
         const walk::Outcome outcome =
             line.scope == SumsScope::File
-                ? reader.hashNamedFile(line.name, digests)
+                ? reader.hashNamedFile(line.name, digests, &counted)
                 : reader.hashFolder(line.name, line.scope == SumsScope::Tree, digests);
         if (!outcome.ok()) {
             if (options.ignoreMissing && isMissing(outcome))
@@ -197,13 +288,25 @@ private:
             say(line.name, "FAILED open or read", true);
             return;
         }
-        if (matches(expected, digests.chosen(), digests.finish())) {
+        if (matches(expected, digests.chosen(), digests.finish()) &&
+            (!line.sized || counted.bytes == line.size)) {
             ++tally.matched;
             say(line.name, "OK", !options.quiet);
         } else {
             ++tally.mismatched;
             say(line.name, "FAILED", true);
         }
+    }
+
+    // A line whose first NUL is followed by another sums line: a listing
+    // written with --zero, read without it.
+    bool holdsRecords(std::string_view text) const {
+        const std::size_t end = text.find('\0');
+        if (options.zero || end == std::string_view::npos)
+            return false;
+        std::string_view next = text.substr(end + 1);
+        next = next.substr(0, next.find('\0'));
+        return SumsParser().parse(next).kind == LineKind::Sum;
     }
 
     static bool matches(const std::vector<Expected>& expected,
@@ -222,10 +325,11 @@ private:
         return true;
     }
 
-    void malformed() {
+    void malformed() { malformedAt(number); }
+    void malformedAt(std::size_t lineNumber) {
         ++tally.malformed;
         if (options.warn)
-            complain(shownSums + ": " + std::to_string(number) +
+            complain(shownSums + ": " + std::to_string(lineNumber) +
                      ": improperly formatted checksum line");
     }
 
@@ -241,10 +345,15 @@ private:
     ListedNames* const listed;
     feed::ThreadBudget budget;
     SumsParser parser;
+    SumsSource source;
     Reader reader;
     Tally tally;
-    std::size_t number = 0; // of the line being checked
-    bool utf16 = false;
+    std::size_t number = 0;          // of the line being checked
+    int refusal = ExitOk;            // the exit code of a file that is not read at all
+    std::optional<SumsLine> sidecar; // the digest alone so far, and its line
+    std::size_t sidecarNumber = 0;
+    bool sawSignature = false;
+    bool notedColumns = false;
 };
 
 int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed) {
@@ -259,15 +368,18 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     // before waiting for its next lines.
     const bool arriving = !file.isRegular();
     Checker checker(options, name, listed);
-    LineSplitter lines;
+    if (!arriving)
+        checker.lookForSignature();
+    TextDecoder decoder;
+    LineSplitter lines(options.zero ? '\0' : '\n');
     bool reading = true;
-    const auto checkText = [&](std::string_view text) {
-        reading = reading && checker.checkText(text);
+    const auto checkText = [&](std::string_view text, bool tooLong) {
+        reading = reading && checker.checkText(text, tooLong);
     };
     feed::DirectReader reader;
     const walk::Outcome outcome =
         reader.read(file, name, feed::Reading::ToEnd, [&](const feed::Piece& piece) {
-            lines.feed({piece.data, piece.length}, checkText);
+            lines.feed(decoder.feed({piece.data, piece.length}), checkText);
             if (arriving)
                 flushOutput();
             return reading ? feed::Flow::Go : feed::Flow::Stop;
@@ -276,8 +388,10 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
         complain(outcome);
         return ExitTrouble;
     }
-    if (reading)
+    if (reading) {
+        lines.feed(decoder.finish(), checkText);
         lines.finish(checkText);
+    }
     return checker.finish();
 }
 

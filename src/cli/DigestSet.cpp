@@ -162,7 +162,10 @@ std::string describe(const walk::Outcome& outcome) {
     std::string why;
     switch (outcome.failure) {
     case walk::Failure::None: break;
-    case walk::Failure::NotADirectory: why = "not a directory"; break;
+    case walk::Failure::NotADirectory:
+        // A start that is not there, in the words of a FILE that is not there.
+        why = platform::isNotFound(outcome.error) ? systemReason(outcome.error) : "not a directory";
+        break;
     case walk::Failure::CannotList:
         why = "cannot list the directory: " + systemReason(outcome.error);
         break;
@@ -181,7 +184,9 @@ std::string describe(const walk::Outcome& outcome) {
 }
 
 bool isMissing(const walk::Outcome& outcome) {
-    return outcome.failure == walk::Failure::CannotOpen && platform::isNotFound(outcome.error);
+    return (outcome.failure == walk::Failure::CannotOpen ||
+            outcome.failure == walk::Failure::NotADirectory) &&
+           platform::isNotFound(outcome.error);
 }
 
 } // namespace kelvane::cli

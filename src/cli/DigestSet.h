@@ -86,7 +86,8 @@ walk::Outcome feedFolder(const std::string& root, bool recursive, DigestSet& dig
 // "PATH: why", as error lines give it.
 std::string describe(const walk::Outcome& outcome);
 
-// Whether the failure says the file is not there (what --ignore-missing skips).
+// Whether the failure says the file or folder is not there (what
+// --ignore-missing skips).
 bool isMissing(const walk::Outcome& outcome);
 
 } // namespace kelvane::cli

@@ -51,9 +51,11 @@ std::string sfvLine(const std::vector<const Algorithm*>& chosen,
     return line + lineEnd(options);
 }
 
-// The lines of one input's digests, or the verdict of --compare.
+// The lines of one input's digests, or the verdict of --compare; name is
+// written as a listing writes it.
 int report(const Options& options, const std::vector<const Algorithm*>& chosen,
-           const std::vector<std::string>& hex, const std::string& name, const char* tagSuffix) {
+           const std::vector<std::string>& hex, const std::string& typed, const char* tagSuffix) {
+    const std::string name = writtenName(typed, platform::SystemListing().separator());
     if (options.compareGiven) {
         const bool same = upper(options.compare) == upper(hex.front());
         writeOutput((same ? "OK" : "FAILED") + lineEnd(options));

@@ -4,6 +4,7 @@
 #include "SystemFile.h"
 #include "SystemListing.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kelvane::cli {
@@ -18,18 +19,20 @@ constexpr std::uint64_t BatchBytes = 512 * 1024;
 // file holds no thread idle, few enough that memory stays flat.
 constexpr std::uint64_t WindowPerThread = 4;
 
-bool endsWithSeparator(const std::string& path, char separator) {
-    return !path.empty() && (path.back() == '/' || path.back() == separator);
-}
-
 } // namespace
+
+std::string writtenName(const std::string& typed, char separator) {
+    std::string name = typed;
+    std::replace(name.begin(), name.end(), separator, '/');
+    return name;
+}
 
 std::string listedName(const std::string& start, const std::string& walkedPath, char separator) {
     const std::size_t below = walk::joinPath(start, "", separator).size();
+    std::string name = writtenName(start, separator);
     if (walkedPath.size() <= below)
-        return start;
-    std::string name = start;
-    if (!endsWithSeparator(name, separator))
+        return name;
+    if (name.empty() || name.back() != '/')
         name += '/';
     for (std::size_t i = below; i < walkedPath.size(); ++i)
         name += walkedPath[i] == separator ? '/' : walkedPath[i];
@@ -37,16 +40,18 @@ std::string listedName(const std::string& start, const std::string& walkedPath, 
 }
 
 std::string comparableName(const std::string& name, char separator) {
-    std::string joined;
-    for (const char c : name) {
-        const char next = c == separator ? '/' : c;
-        if (next != '/' || joined.empty() || joined.back() != '/')
-            joined += next;
-    }
+    std::string compared = !name.empty() && (name[0] == '/' || name[0] == separator) ? "/" : "";
     std::size_t start = 0;
-    while (joined.compare(start, 2, "./") == 0 && joined.size() > start + 2)
-        start += 2;
-    return joined.substr(start);
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of(std::string{'/', separator}, start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            compared += (compared.empty() || compared == "/" ? "" : "/") + part;
+        start = end + 1;
+    }
+    return compared.empty() ? "." : compared;
 }
 
 TreeListing::TreeListing(const std::vector<const Algorithm*>& chosen, unsigned threads,
@@ -99,8 +104,9 @@ void TreeListing::walkOperands(const std::vector<std::string>& operands) {
             // Standard input is read once, by the first "-".
             const bool again = operand == "-" && inputRead;
             inputRead = inputRead || operand == "-";
+            const std::string name = writtenName(operand, separator);
             if (!add(batch,
-                     {operand, again ? Reading::AlreadyRead : Reading::Named, {operand, {}, {}}},
+                     {operand, again ? Reading::AlreadyRead : Reading::Named, {name, {}, {}}},
                      platform::regularFileSize(operand)))
                 return;
             continue;

@@ -15,21 +15,36 @@ void ListedNames::add(const SumsLine& line) {
     }
 }
 
+namespace {
+
+// The folder that holds a compared name: "." above a relative name, "/"
+// above an absolute one, nothing above those two.
+std::string holder(const std::string& compared) {
+    if (compared == "." || compared == "/")
+        return "";
+    const std::size_t end = compared.rfind('/');
+    if (end == std::string::npos)
+        return ".";
+    return end == 0 ? "/" : compared.substr(0, end);
+}
+
+} // namespace
+
 bool ListedNames::lists(const std::string& name) const {
     const std::string compared = comparableName(name, separator);
     if (files.count(compared))
         return true;
     if (flatFolders.empty() && trees.empty())
         return false;
-    // The folders that hold the file, nearest first.
-    for (std::size_t end = compared.rfind('/'); end != std::string::npos && end > 0;
-         end = compared.rfind('/', end - 1)) {
-        const std::string folder = compared.substr(0, end);
-        if (trees.count(folder) || (end == compared.rfind('/') && flatFolders.count(folder)))
+    // The folders that hold the file, nearest first: a flat folder's line
+    // lists only the files directly in it.
+    bool nearest = true;
+    for (std::string folder = holder(compared); !folder.empty(); folder = holder(folder)) {
+        if (trees.count(folder) || (nearest && flatFolders.count(folder)))
             return true;
+        nearest = false;
     }
-    // A folder line for "." lists what the walk of "." reaches.
-    return trees.count(".") || (compared.find('/') == std::string::npos && flatFolders.count("."));
+    return false;
 }
 
 namespace {
@@ -83,14 +98,13 @@ Unlisted findUnlisted(const std::string& directory, const ListedNames& listed,
             return walk::Outcome{};
         },
         [&](const walk::Outcome& failure) {
-            if (failure.failure != walk::Failure::CannotList) {
-                consider(failure.path);
-                return true;
-            }
             walk::Outcome shown = failure;
             shown.path = listedName(directory, failure.path, separator);
-            complain(shown);
-            result.trouble = true;
+            // An entry that is listed fails in its own line's check.
+            if (failure.failure == walk::Failure::CannotList || !listed.lists(shown.path)) {
+                complain(shown);
+                result.trouble = true;
+            }
             return true;
         });
     if (!outcome.ok()) {

@@ -34,8 +34,9 @@ struct Unlisted {
 
 // Walks directory as -r does and calls found with the listed name of every
 // file that listed does not hold, in walk order; the sums files themselves
-// are left out. A link that leads nowhere, a FIFO and the like count as
-// files: the walk never reads them.
+// are left out. An entry that the walk cannot read (a link that leads
+// nowhere, a FIFO and the like) and that listed does not hold is reported as
+// -r reports it, as trouble, never found.
 Unlisted findUnlisted(const std::string& directory, const ListedNames& listed,
                       const std::vector<std::string>& sumsFiles,
                       const std::function<void(const std::string& name)>& found);

@@ -25,6 +25,9 @@ constexpr std::size_t BytesPerWake = HeadBytesAhead / 2;
 constexpr std::size_t BatchSize = 16;
 // How many batches the walk runs ahead of the digest.
 constexpr std::size_t BatchWindow = 32;
+// The dialog's job feeds its digest in chunks of this size, all but the last
+// of a string or a file, and the benchmarks measure the digests so.
+constexpr std::size_t ChunkSize = 4096;
 
 static_assert(BlocksInFlight >= 4, "the file being fed and the ones after it need room");
 

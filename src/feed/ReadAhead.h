@@ -26,7 +26,8 @@ namespace kelvane::feed {
 // block with marks where a file begins and ends, and hands each block on
 // once it is full, through the batch's own queue; the batches' queues come
 // to the digest's side through an ordered window, in the source's order.
-// Every batch and block belongs to one stage at a time. The batch being fed
+// Every batch and block belongs to one stage at a time, moved on by
+// unique_ptr or shared by holds on it. The batch being fed
 // takes its blocks from a pool of HeadBytesAhead; the batches after it share
 // a pool of the rest, so that they never take the room that the digest
 // waits for.

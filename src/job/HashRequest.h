@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HashFactory.h"
+#include "resource.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,9 +11,9 @@ namespace kelvane {
 
 // The source selector: the control IDs of the main dialog's three source radios.
 using SourceKind = std::int32_t;
-constexpr SourceKind SourceString = 1018;
-constexpr SourceKind SourceFile = 1019;
-constexpr SourceKind SourceDirectory = 1021;
+constexpr SourceKind SourceString = IDC_SOURCE_STRING;
+constexpr SourceKind SourceFile = IDC_SOURCE_FILE;
+constexpr SourceKind SourceDirectory = IDC_SOURCE_DIRECTORY;
 
 // One job's description. A copy owns a clone of the factory, so a job never
 // shares its factory with the dialog that started it.

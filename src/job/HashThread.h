@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FeedLimits.h"
 #include "Hash.h"
 #include "HashRequest.h"
 #include "ReadAhead.h"
@@ -26,7 +27,7 @@ constexpr int JobComplete = 0;
 constexpr int JobFailed = 1; // cancelled, or failed after reporting why
 
 // Every chunk fed into the digest is this long, but the last of a string or file.
-constexpr unsigned ChunkSize = 4096;
+constexpr unsigned ChunkSize = feed::ChunkSize;
 
 // _beginthreadex, replaceable by tests: a worker that cannot be created is
 // otherwise hard to bring about.
@@ -113,6 +114,8 @@ private:
     // The error box about one file or directory: the text, and below a blank
     // line the path when there is one to name.
     static void reportAbout(const std::string& text, const std::wstring* named);
+    // The same with the system's text for an error code.
+    static void reportSystemError(int error, const std::wstring* named);
 
     int shownPosition; // the bar's position in the worker's last WM_HASH_PROGRESS
     // The start of a chunk that a file's next piece completes.

@@ -9,6 +9,7 @@
 #include "Sha512Hash.h"
 #include "crc32Hash.h"
 #include "md5Hash.h"
+#include "resource.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,17 +17,6 @@
 namespace kelvane {
 
 namespace {
-
-// The command IDs of the dialog's Options menu, which key the registry.
-enum : unsigned {
-    IdMd5 = 40022,
-    IdCrc32 = 40023,
-    IdRipeMd160 = 40024,
-    IdSha1 = 40025,
-    IdSha384 = 40026,
-    IdSha512 = 40027,
-    IdSha256 = 40050,
-};
 
 std::string folded(const std::string& name) {
     std::string key;
@@ -45,13 +35,13 @@ template <class T> void registerAs(HashRegistry& registry, unsigned commandId) {
 
 const std::vector<Algorithm>& algorithms() {
     static const std::vector<Algorithm> table = {
-        {IdMd5, "MD5", "MD5", 16, &registerAs<md5Hash>},
-        {IdSha1, "SHA1", "SHA-1", 20, &registerAs<Sha1Hash>},
-        {IdSha256, "SHA256", "SHA-256", 32, &registerAs<Sha256Hash>},
-        {IdSha384, "SHA384", "SHA-384", 48, &registerAs<Sha384Hash>},
-        {IdSha512, "SHA512", "SHA-512", 64, &registerAs<Sha512Hash>},
-        {IdRipeMd160, "RMD160", "RIPEMD-160", 20, &registerAs<RipeMd160Hash>},
-        {IdCrc32, "CRC32", "CRC-32", 4, &registerAs<crc32Hash>},
+        {IDM_MD5, "MD5", "MD5", 16, &registerAs<md5Hash>},
+        {IDM_SHA1, "SHA1", "SHA-1", 20, &registerAs<Sha1Hash>},
+        {IDM_SHA256, "SHA256", "SHA-256", 32, &registerAs<Sha256Hash>},
+        {IDM_SHA384, "SHA384", "SHA-384", 48, &registerAs<Sha384Hash>},
+        {IDM_SHA512, "SHA512", "SHA-512", 64, &registerAs<Sha512Hash>},
+        {IDM_RIPEMD160, "RMD160", "RIPEMD-160", 20, &registerAs<RipeMd160Hash>},
+        {IDM_CRC32, "CRC32", "CRC-32", 4, &registerAs<crc32Hash>},
     };
     return table;
 }

@@ -6,6 +6,7 @@ they arrive, and the verdicts and exit codes that each case gives.
 """
 import os
 import queue
+import resource
 import subprocess
 import threading
 import unittest
@@ -21,6 +22,8 @@ def coreutils_check(sums, cwd, *options, command="sha256sum"):
     return done.returncode, done.stdout.decode("utf-8", "surrogateescape")
 
 
+# The longest sums line that is read, as src/cli/SumsFormat.h sets it.
+LONGEST_LINE = 1 << 20
 FILES = {"a": b"abc", "b c": b"", "n\u00e9": b"\xe9t\xe9"}
 OPENSSL = {"md5": "-md5", "sha1": "-sha1", "sha256": "-sha256", "sha384": "-sha384",
            "sha512": "-sha512", "ripemd160": "-ripemd160"}
@@ -109,10 +112,11 @@ class Forms(base.Tree):
             ("BLAKE2, not offered", self.made("b2sum", "--tag"), 1, "",
              "no properly formatted checksum lines found", None),
             ("empty", b"", 1, "", "no properly formatted checksum lines found", None),
-            ("UTF-16", self.made("sha256sum").decode().encode("utf-16"), 1, "",
-             ": UTF-16 text, which is not read", None),
+            ("UTF-16", self.made("sha256sum").decode().encode("utf-16"), 0, all_ok(), "", None),
+            ("UTF-16, big-endian", b"\xfe\xff" + self.made("sha256sum").decode().encode(
+                "utf-16-be"), 0, all_ok(), "", None),
             ("UTF-16 without its mark", self.made("sha256sum").decode().encode("utf-16-le"), 1,
-             "", "UTF-16", None),
+             "", ": UTF-16 text without a byte-order mark, which is not read", None),
         ]
         if not WINDOWS:  # a name that Windows cannot hold
             write(self.root, "a\\b", b"abc")
@@ -194,6 +198,13 @@ class IgnoreMissing(base.Tree):
         self.assertIn("adir: ", err)
         self.assertNotIn("missing", err)
 
+    def test_skips_folder_lines_whose_folder_is_not_there(self):
+        write(self.root, "a", b"abc")
+        sums = "%s  a\nSHA256-TREE (gone) = %s\nSHA256-DIR (gone/) = %s\n" % (
+            digest_of("sha256", b"abc"), "0" * 64, "0" * 64)
+        write(self.root, "sums", sums.encode())
+        self.assertEqual(run("-c", "--ignore-missing", "sums", cwd=self.root), (0, "a: OK\n", ""))
+
 
 class ReadAsItArrives(base.Tree):
     def test_piped_sums_show_verdicts_before_they_end(self):
@@ -239,6 +250,66 @@ class ReadAsItArrives(base.Tree):
             figures[sums] = int(done.stderr.split()[-1]) * 1024  # the peak resident set, KiB
         grown = figures["long.sums"] - figures["short.sums"]
         self.assertLess(grown, 2 * length, figures)
+
+
+class LongLines(base.Tree):
+    def test_a_line_longer_than_the_bound_is_improperly_formatted_and_the_next_read(self):
+        write(self.root, "a", b"abc")
+        good = "%s  a" % digest_of("sha256", b"abc")
+        longest = " " * (LONGEST_LINE - len(good)) + good  # blanks before a line are read
+        too_long = " " + longest
+        def malformed(number):
+            return ("kelvane-sum: sums: %d: improperly formatted checksum line\n"
+                    "kelvane-sum: WARNING: 1 line is improperly formatted\n" % number)
+        nothing = "kelvane-sum: sums: no properly formatted checksum lines found\n"
+        cases = [
+            ([], "\n", [longest], (0, "a: OK\n", "")),
+            ([], "\n", [too_long, good], (0, "a: OK\n", malformed(1))),
+            ([], "\n", ["x" * (3 * LONGEST_LINE), good], (0, "a: OK\n", malformed(1))),
+            ([], "\n", [good, too_long], (0, "a: OK\n", malformed(2))),
+            ([], "", [too_long], (1, "", malformed(1).split("\n")[0] + "\n" + nothing)),
+            (["-z"], "\0", [too_long, longest], (0, "a: OK\n", malformed(1))),
+        ]
+        for options, end, lines, expected in cases:
+            with self.subTest(options=options, lengths=[len(line) for line in lines]):
+                write(self.root, "sums", end.join(lines).encode() + end.encode())
+                self.assertEqual(run("-c", "-w", *options, "sums", cwd=self.root), expected)
+
+    @unittest.skipIf(WINDOWS, "the memory limit is set on the Linux process")
+    @unittest.skipIf(os.environ.get("KELVANE_SANITIZER"),
+                     "a sanitizer reserves more address space than the limit")
+    def test_a_line_without_an_end_is_skipped_under_a_memory_limit(self):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (100 << 20, 100 << 20))
+        zeros = subprocess.Popen(["head", "-c", "300M", "/dev/zero"], stdout=subprocess.PIPE)
+        done = subprocess.run([base.PROGRAM, "-c", "-"], stdin=zeros.stdout,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit,
+                              timeout=60)
+        zeros.stdout.close()
+        zeros.wait()
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (1, b"", (
+            b"kelvane-sum: standard input: no properly formatted checksum lines found\n")))
+
+
+class RecordsEndingWithNul(base.Tree):
+    def setUp(self):
+        super().setUp()
+        self.names = ["t/a", "t/b c"] + (
+            [] if WINDOWS else ["t/0/line\nfeed", "t/back\\slash"])
+        for name in self.names:
+            write(self.root, name, name.encode())
+
+    def test_a_listing_written_with_zero_checks_with_zero_only(self):
+        code, listing, _ = run("-r", "-z", "t", cwd=self.root)
+        self.assertEqual(code, 0)
+        write(self.root, "sums", listing.encode())
+        code, out, err = run("-c", "-z", "sums", cwd=self.root)
+        self.assertEqual((code, out.count(": OK\n"), err), (0, len(self.names), ""))
+        self.assertEqual(run("-c", "sums", cwd=self.root),
+                         (2, "", "kelvane-sum: sums: records end with NUL; use --check -z\n"))
+        # One record: what follows its NUL is no other record.
+        write(self.root, "one", listing[:listing.index("\0") + 1].encode())
+        self.assertEqual(run("-c", "one", cwd=self.root)[:2], (0, self.names[-1] + ": OK\n"))
 
 
 if __name__ == "__main__":

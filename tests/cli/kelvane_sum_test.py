@@ -203,9 +203,9 @@ class Folders(Tree):
 
     def test_trailing_separator_and_empty_folder(self):
         expected = folder_digest("sha256", os.path.join(self.root, "d"), True)
-        # A backslash in the name is escaped, as in every line.
+        # On Windows a backslash that separates names is written as /, as in every line.
         cases = [("d/", "SHA256-TREE (d/)")] + \
-            ([("d\\", "\\SHA256-TREE (d\\\\)")] if WINDOWS else [])
+            ([("d\\", "SHA256-TREE (d/)")] if WINDOWS else [])
         for path, start in cases:
             self.assertEqual(run("--directory", path, "-r", cwd=self.root)[1],
                              "%s = %s\n" % (start, expected))
@@ -213,7 +213,9 @@ class Folders(Tree):
                          "SHA256-DIR (d/empty) = %s\n" % digest_of("sha256", b""))
 
     def test_failures(self):
-        cases = [("d/a.txt", "not a directory"), ("missing", "not a directory")]
+        # A missing start is reported as a missing file is, in the system's words.
+        cases = [("d/a.txt", "not a directory"),
+                 ("missing", "missing: " + ("" if WINDOWS else "No such file or directory"))]
         if WINDOWS:
             self.skip_part("a dangling link",
                            "Wine leaves a dangling link out of the listing; Windows lists it")

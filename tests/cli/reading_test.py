@@ -89,6 +89,30 @@ class Reading(unittest.TestCase):
             self.assertEqual((code, out, err),
                              (0, "%s  %s\n" % (hashlib.sha256(data).hexdigest(), path), ""), path)
 
+    @unittest.skipIf(WINDOWS, "/proc and /sys are Linux's")
+    def test_walked_files_of_pseudo_file_systems_fail_unread(self):
+        # Links to files that make their text as they are read: /proc's say
+        # they are empty, /sys's that they hold a page.
+        targets = {"mounts": "/proc/self/mounts", "version": "/proc/version"}
+        sys_file = "/sys/kernel/mm/transparent_hugepage/enabled"
+        if os.path.exists(sys_file):
+            targets["thp"] = sys_file
+        for name, target in targets.items():
+            os.makedirs(os.path.join(self.root, "t"), exist_ok=True)
+            os.symlink(target, os.path.join(self.root, "t", name))
+        self.write("t/kept", b"kept")
+        failures = "".join("kelvane-sum: t/%s: not a regular file on a disk, never read\n" % name
+                           for name in sorted(targets, reverse=True))
+        kept = "%s  t/kept\n" % hashlib.sha256(b"kept").hexdigest()
+        self.assertEqual(run("-r", "t", cwd=self.root), (2, kept, failures))
+        self.assertEqual(run("--directory", "t", cwd=self.root),
+                         (2, "", failures.splitlines(True)[0]))
+        # Named, each is still read to its end.
+        with open("/proc/version", "rb") as f:
+            version = f.read()
+        self.assertEqual(run("t/version", cwd=self.root),
+                         (0, "%s  t/version\n" % hashlib.sha256(version).hexdigest(), ""))
+
     @unittest.skipIf(WINDOWS, "peak memory is measured natively")
     @unittest.skipIf(os.environ.get("KELVANE_SANITIZER"),
                      "a sanitizer's own memory hides the program's")

@@ -151,6 +151,21 @@ class SeededTrees(Tree):
             self.assertEqual((code, verdicts(out)), (2, sorted(failed + [new + ": NEW"])), folder)
             self.assertIn("WARNING: 1 file is not listed", err)
 
+    @unittest.skipIf(WINDOWS, "Wine makes no name with an unpaired surrogate: cli_test's "
+                              "SurrogateNames lists them through the listing's seam")
+    def test_a_surrogate_in_its_three_bytes_is_escaped_and_checks(self):
+        # The bytes that the walk gives a Windows name's unpaired U+D800, beside
+        # U+FFFD in its place: ordered by their bytes, each read once.
+        files = {b"a\xed\xa0\x80": b"lone surrogate", "a\ufffd".encode(): b"replacement character"}
+        for name, data in files.items():
+            write(os.fsencode(self.root), os.path.join(b"s", name), data)
+        expected = "%s  s/a\ufffd\n\\%s  s/a\\uD800\n" % (
+            digest_of("sha256", b"replacement character"), digest_of("sha256", b"lone surrogate"))
+        sums = self.save("s.sums", self.listing("-r", "s"))
+        self.assertEqual(read(os.path.join(self.root, sums)).decode("utf-8"), expected)
+        code, out, err = run("-c", sums, cwd=self.root)
+        self.assertEqual((code, err, verdicts(out), out.count(": OK\n")), (0, "", [], 2))
+
     def test_unlisted_leaves_out_the_sums_files_and_reads_names_as_listed(self):
         seeded_tree(os.path.join(self.root, "t"), 101)
         inside = self.save("t/inside.sums", self.listing("-r", "./t"))
@@ -234,12 +249,93 @@ class Operands(Tree):
         for name in failing:
             self.assertIn("kelvane-sum: %s: " % name, err)
 
+    def test_a_failure_deep_in_the_tree_is_named_as_its_line(self):
+        os.makedirs(os.path.join(self.root, "t/sub/deeper"))
+        os.symlink("/dev/null", os.path.join(self.root, "t/sub/deeper/null"))
+        # Typed as each system's users type them; written with / on both.
+        typed = [("t\\", "t/"), (".\\t", "./t/")] if WINDOWS else [("./t//", "./t//"),
+                                                                     ("t", "t/")]
+        for operand, shown in typed:
+            code, out, err = run("-r", operand, cwd=self.root)
+            self.assertEqual((code, out, err), (2, expected_lines(
+                [(shown + "z", b"z"), (shown + "sub/m", b"m"), (shown + "a b", b"ab")]),
+                "kelvane-sum: %ssub/deeper/null: not a regular file on a disk, never read\n"
+                % shown), operand)
+
+    @unittest.skipUnless(WINDOWS, "backslashes separate names on Windows only")
+    def test_names_typed_with_backslashes_are_written_with_slashes(self):
+        sha = lambda data: digest_of("sha256", data)
+        self.assertEqual(self.listing("-r", ".\\t\\sub", "t\\z"),
+                         "%s  ./t/sub/m\n%s  t/z\n" % (sha(b"m"), sha(b"z")))
+        self.assertEqual(self.listing("t\\z", "-"), "%s  t/z\n%s  -\n" % (sha(b"z"), sha(b"")))
+        self.assertEqual(self.listing("--directory", ".\\t\\sub", "-r"),
+                         "SHA256-TREE (./t/sub) = %s\n" % sha(b"m"))
+        # Wine's drive Z: is the Linux root.
+        absolute = "Z:" + os.path.join(self.root, "t", "sub")
+        self.assertEqual(self.listing("-r", absolute.replace("/", "\\")),
+                         "%s  %s/m\n" % (sha(b"m"), absolute))
+        if NATIVE and os.path.exists(NATIVE):
+            sums = self.save("t.sums", self.listing("-r", ".\\t"))
+            done = subprocess.run([NATIVE, "-c", sums], cwd=self.root, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=60)
+            self.assertEqual((done.returncode, done.stderr, done.stdout.count(b": OK\n")),
+                             (0, b"", 3))
+
     @unittest.skipIf(WINDOWS or os.geteuid() == 0, "an unreadable file needs POSIX modes and no root")
     def test_an_unreadable_file(self):
         os.chmod(os.path.join(self.root, "t/sub/m"), 0)
         code, out, err = run("-r", "t", cwd=self.root)
         self.assertEqual((code, out), (2, expected_lines([("t/z", b"z"), ("t/a b", b"ab")])))
         self.assertIn("t/sub/m: Permission denied", err)
+
+
+class FolderLines(Tree):
+    def setUp(self):
+        super().setUp()
+        write(self.root, "t/a", b"a")
+        write(self.root, "t/sub/b", b"b")
+
+    def test_a_folder_line_lists_its_files_however_its_name_ends(self):
+        inside = os.path.join(self.root, "t")
+        for typed, cwd, folder in (("t/", self.root, "t"), ("./t/", self.root, "t"),
+                                   ("./t//", self.root, "./t"), ("./", inside, "."),
+                                   (".", inside, "./")):
+            with self.subTest(typed=typed, folder=folder):
+                code, line, _ = run("--directory", typed, "-r", cwd=cwd)
+                self.assertEqual(code, 0)
+                sums = self.save("tree.sums", line)
+                # Relative: Windows' parsing of options takes /PATH for one.
+                code, out, err = run("-c", "--unlisted", folder,
+                                     os.path.relpath(os.path.join(self.root, sums), cwd), cwd=cwd)
+                self.assertEqual((code, out, err), (0, typed + ": OK\n", ""))
+
+    def test_a_flat_folder_line_leaves_its_sub_folders_files_new(self):
+        sums = self.save("flat.sums", run("--directory", "t", cwd=self.root)[1])
+        code, out, err = run("-c", "--unlisted", "t", sums, cwd=self.root)
+        self.assertEqual((code, out, err),
+                         (1, "t: OK\nt/sub/b: NEW\n", "kelvane-sum: WARNING: 1 file is not listed\n"))
+
+    def test_a_missing_folder_is_not_there_as_a_missing_file_is(self):
+        _, _, missing = run("-r", "gone", cwd=self.root)
+        sums = self.save("s.sums", run("--directory", "t", cwd=self.root)[1])
+        for arguments in (["--directory", "gone"], ["-c", "--unlisted", "gone", sums]):
+            code, _, err = run(*arguments, cwd=self.root)
+            if WINDOWS:  # its words for a missing file and a missing folder differ
+                self.assertRegex(err, "^kelvane-sum: gone: .+\n$", arguments)
+                self.assertNotIn("not a directory", err)
+            else:
+                self.assertEqual(err, missing, arguments)
+            self.assertEqual(code, 2)
+
+    @unittest.skipIf(WINDOWS, "Wine leaves a dangling link out of the listing; no FIFO under Wine")
+    def test_unlisted_reports_what_the_walk_cannot_read_as_the_listing_does(self):
+        os.symlink("nowhere", os.path.join(self.root, "t/sub/dangling"))
+        os.mkfifo(os.path.join(self.root, "t/fifo"))
+        code, listing, failures = run("-r", "t", cwd=self.root, timeout=30)
+        self.assertEqual(code, 2)
+        sums = self.save("t.sums", listing)
+        code, out, err = run("-c", "--unlisted", "t", sums, cwd=self.root, timeout=30)
+        self.assertEqual((code, verdicts(out), err), (2, [], failures))
 
 
 @unittest.skipIf(WINDOWS, "a POSIX pseudo-terminal is no Windows console")

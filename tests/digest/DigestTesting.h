@@ -13,7 +13,8 @@
 namespace kelvane::testing {
 
 // The algorithm's name as a test name.
-inline std::string algorithmTestName(const ::testing::TestParamInfo<digests::Algorithm>& info) {
+inline std::string
+algorithmTestName(const ::testing::TestParamInfo<digests::TestedAlgorithm>& info) {
     return digests::testNameOf(info.param.name);
 }
 

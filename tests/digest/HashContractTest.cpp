@@ -73,7 +73,7 @@ private:
 };
 
 struct Kind {
-    kelvane::digests::Algorithm algorithm;
+    kelvane::digests::TestedAlgorithm algorithm;
     std::function<Hash*(int& finals)> make;
 };
 

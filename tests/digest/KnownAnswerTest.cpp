@@ -17,7 +17,7 @@
 namespace kelvane {
 namespace {
 
-using digests::Algorithm;
+using digests::TestedAlgorithm;
 using testing::digestByteByByte;
 using testing::digestCutAt;
 using testing::digestWhole;
@@ -47,7 +47,7 @@ void checkKnownAnswer(Hash& hash, const KnownAnswer& answer) {
 }
 
 TEST(KnownAnswerTest, VectorFiles) {
-    for (const Algorithm& algorithm : digests::algorithms()) {
+    for (const TestedAlgorithm& algorithm : digests::testedAlgorithms()) {
         if (!algorithm.knownAnswers)
             continue;
         const std::vector<KnownAnswer> answers = readKnownAnswers(algorithm.knownAnswers);
@@ -64,7 +64,7 @@ TEST(KnownAnswerTest, VectorFiles) {
 // The published digests that the table gives every algorithm.
 TEST(KnownAnswerTest, EmptyAbcAndAMillionAs) {
     const std::string millionA(1000000, 'a');
-    for (const Algorithm& algorithm : digests::algorithms()) {
+    for (const TestedAlgorithm& algorithm : digests::testedAlgorithms()) {
         SCOPED_TRACE(algorithm.name);
         const std::unique_ptr<Hash> hash = algorithm.make();
         checkKnownAnswer(*hash, {0, "", algorithm.emptyDigest});

@@ -19,7 +19,7 @@
 namespace {
 
 using kelvane::Hash;
-using kelvane::digests::Algorithm;
+using kelvane::digests::TestedAlgorithm;
 using kelvane::testing::Bytes;
 using kelvane::testing::CpuPath;
 
@@ -147,9 +147,9 @@ void checkMonteCarlo(const std::string& file, const Digester& digest) {
 
 // --- The digest classes ---------------------------------------------------
 
-std::vector<Algorithm> shaAlgorithms() {
-    std::vector<Algorithm> sha;
-    for (const Algorithm& algorithm : kelvane::digests::algorithms())
+std::vector<TestedAlgorithm> shaAlgorithms() {
+    std::vector<TestedAlgorithm> sha;
+    for (const TestedAlgorithm& algorithm : kelvane::digests::testedAlgorithms())
         if (algorithm.shavsPrefix)
             sha.push_back(algorithm);
     return sha;
@@ -173,7 +173,7 @@ Bytes digestInPieces(Hash& hash, const Bytes& message, const std::vector<std::si
     return result(hash);
 }
 
-class ShavsClass : public testing::TestWithParam<Algorithm> {};
+class ShavsClass : public testing::TestWithParam<TestedAlgorithm> {};
 
 TEST_P(ShavsClass, ShortAndLongMessagesWholeByteByByteAndSplit) {
     const std::unique_ptr<Hash> hash = GetParam().make();
@@ -203,7 +203,7 @@ TEST_P(ShavsClass, MonteCarlo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Digests, ShavsClass, testing::ValuesIn(shaAlgorithms()),
-                         [](const testing::TestParamInfo<Algorithm>& info) {
+                         [](const testing::TestParamInfo<TestedAlgorithm>& info) {
                              return std::string(info.param.shavsPrefix);
                          });
 

@@ -13,8 +13,8 @@
 namespace kelvane {
 namespace {
 
-using digests::Algorithm;
-using digests::algorithms;
+using digests::TestedAlgorithm;
+using digests::testedAlgorithms;
 using testing::digestByteByByte;
 using testing::digestCutAt;
 using testing::digestWhole;
@@ -47,7 +47,7 @@ std::vector<std::size_t> everyCut(std::size_t size, std::size_t step) {
     return cuts;
 }
 
-class SplitInvarianceTest : public ::testing::TestWithParam<Algorithm> {};
+class SplitInvarianceTest : public ::testing::TestWithParam<TestedAlgorithm> {};
 
 TEST_P(SplitInvarianceTest, NamesItself) {
     EXPECT_EQ(GetParam().make()->name, GetParam().name);
@@ -92,7 +92,7 @@ TEST_P(SplitInvarianceTest, FixedPieceSizes) {
             << "pieces of " << piece;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDigests, SplitInvarianceTest, ::testing::ValuesIn(algorithms()),
+INSTANTIATE_TEST_SUITE_P(AllDigests, SplitInvarianceTest, ::testing::ValuesIn(testedAlgorithms()),
                          testing::algorithmTestName);
 
 } // namespace

@@ -24,14 +24,6 @@
 namespace kelvane::test {
 namespace {
 
-// Every chunk is ChunkSize long but the last, which holds the rest.
-std::vector<unsigned> expectedChunks(std::size_t length) {
-    std::vector<unsigned> chunks(length / ChunkSize, ChunkSize);
-    if (length % ChunkSize != 0)
-        chunks.push_back(static_cast<unsigned>(length % ChunkSize));
-    return chunks;
-}
-
 struct FeedCase {
     SourceKind kind;
     std::size_t length;

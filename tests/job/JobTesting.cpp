@@ -97,6 +97,13 @@ std::vector<int> everyPosition() {
     return positions;
 }
 
+std::vector<unsigned> expectedChunks(std::size_t length) {
+    std::vector<unsigned> chunks(length / ChunkSize, ChunkSize);
+    if (length % ChunkSize != 0)
+        chunks.push_back(static_cast<unsigned>(length % ChunkSize));
+    return chunks;
+}
+
 void clickCancel(HWND dialog) {
     SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
 }

@@ -92,6 +92,10 @@ private:
 // 0 to 100: what the bar shows when every chunk is less than 1 % of the source.
 std::vector<int> everyPosition();
 
+// The lengths of the updates that a string or file of length bytes reaches
+// its digest in: ChunkSize each, but the last, which holds the rest.
+std::vector<unsigned> expectedChunks(std::size_t length);
+
 // Presses the dialog's Cancel button as a click does.
 void clickCancel(HWND dialog);
 

@@ -1,6 +1,6 @@
-// A directory job reads all its files through one buffer: each file must
-// reach the digest with its own bytes only, whatever the files before it
-// left in the buffer, and in chunks that start at multiples of 4096.
+// A directory job reads its files ahead into blocks that the files share:
+// each file must reach the digest with its own bytes only, whatever else its
+// blocks held, and in chunks that start at multiples of ChunkSize.
 #include "JobTesting.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@ struct SizedFile {
     std::size_t size;
 };
 
-// Descending by name, so fed in this order: sizes that grow the buffer,
-// shrink below what it holds, and grow it again past the read block.
+// Descending by name, so fed in this order: sizes that span several blocks,
+// end a few bytes into one, or share one with the files beside them.
 const SizedFile files[] = {
     {"e.bin", 2 * 1024 * 1024 + 7},
     {"d.bin", 5000},
@@ -23,30 +23,23 @@ const SizedFile files[] = {
     {"a.bin", 700000},
 };
 
-std::vector<unsigned> chunksOf(std::size_t size) {
-    std::vector<unsigned> chunks(size / 4096, 4096);
-    if (size % 4096 != 0)
-        chunks.push_back(static_cast<unsigned>(size % 4096));
-    return chunks;
-}
-
 TEST(ReadBuffer, EachFileOfADirectoryIsFedWithItsOwnBytesOnly) {
     TempDirectory temp;
     std::string expected;
-    std::vector<unsigned> expectedChunks;
+    std::vector<unsigned> filesChunks;
     unsigned seed = 1;
     for (const SizedFile& file : files) {
         const std::string content = patternBytes(file.size, seed++);
         temp.make(std::string("tree\\") + file.name, content);
         expected += content;
-        const std::vector<unsigned> chunks = chunksOf(file.size);
-        expectedChunks.insert(expectedChunks.end(), chunks.begin(), chunks.end());
+        const std::vector<unsigned> chunks = expectedChunks(file.size);
+        filesChunks.insert(filesChunks.end(), chunks.begin(), chunks.end());
     }
 
     const JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree"));
     ASSERT_NE(outcome.recorded(), nullptr);
     EXPECT_TRUE(outcome.recorded()->fed == expected) << "the fed bytes differ from the files'";
-    EXPECT_EQ(outcome.recorded()->chunks, expectedChunks);
+    EXPECT_EQ(outcome.recorded()->chunks, filesChunks);
     EXPECT_EQ(outcome.processedBytes, expected.size());
 }
 

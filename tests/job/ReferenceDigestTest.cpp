@@ -30,10 +30,10 @@ std::string digestOfJob(const HashRequest& request) {
     return outcome.hash ? hexDigest(*outcome.hash) : "no digest";
 }
 
-using digests::Algorithm;
 using digests::factoryOf;
+using digests::TestedAlgorithm;
 
-class ReferenceDigest : public ::testing::TestWithParam<Algorithm> {};
+class ReferenceDigest : public ::testing::TestWithParam<TestedAlgorithm> {};
 
 TEST_P(ReferenceDigest, StringJob) {
     EXPECT_EQ(digestOfJob(makeRequest(SourceString, "abc", false, GetParam().factory())),
@@ -67,8 +67,9 @@ TEST_P(ReferenceDigest, DirectoryJobs) {
               GetParam().millionADigest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Algorithms, ReferenceDigest, ::testing::ValuesIn(digests::algorithms()),
-                         [](const ::testing::TestParamInfo<Algorithm>& info) {
+INSTANTIATE_TEST_SUITE_P(Algorithms, ReferenceDigest,
+                         ::testing::ValuesIn(digests::testedAlgorithms()),
+                         [](const ::testing::TestParamInfo<TestedAlgorithm>& info) {
                              return digests::testNameOf(info.param.name);
                          });
 

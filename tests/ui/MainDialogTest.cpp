@@ -24,8 +24,8 @@ protected:
     void browseTo(const std::string& file);
 };
 
-using digests::Algorithm;
-using digests::algorithms;
+using digests::TestedAlgorithm;
+using digests::testedAlgorithms;
 
 HMENU optionsMenu(HWND dialog) {
     return GetSubMenu(GetMenu(dialog), OptionsMenuPosition);
@@ -34,14 +34,14 @@ HMENU optionsMenu(HWND dialog) {
 // The algorithm items that carry the radio mark.
 std::vector<unsigned> markedAlgorithms(HWND dialog) {
     std::vector<unsigned> marked;
-    for (const Algorithm& algorithm : algorithms()) {
+    for (const TestedAlgorithm& algorithm : testedAlgorithms()) {
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_STATE | MIIM_FTYPE;
-        GetMenuItemInfoA(optionsMenu(dialog), algorithm.command, FALSE, &info);
+        GetMenuItemInfoA(optionsMenu(dialog), algorithm.commandId, FALSE, &info);
         if (info.fState & MFS_CHECKED) {
             EXPECT_TRUE(info.fType & MFT_RADIOCHECK) << algorithm.name;
-            marked.push_back(algorithm.command);
+            marked.push_back(algorithm.commandId);
         }
     }
     return marked;
@@ -87,8 +87,13 @@ TEST_F(MainDialogTest, StartsWithMd5AndTheFileSource) {
     EXPECT_EQ(digest->name, "MD5");
     EXPECT_EQ(state.defaultSaveName, "");
     EXPECT_NE(state.compareEditOldProc, nullptr);
-    // Installed the Unicode way, so characters reach it whole.
-    EXPECT_TRUE(IsWindowUnicode(item(IDC_COMPARE_FIELD)));
+    // A Unicode dialog with Unicode controls, subclassed or not: on Windows
+    // an ANSI edit control keeps its text in the code page.
+    EXPECT_TRUE(IsWindowUnicode(dialog));
+    for (const int id : {IDC_INPUT, IDC_RESULT, IDC_COMPARE_FIELD, IDC_CALCULATE}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(IsWindowUnicode(item(id)));
+    }
 }
 
 TEST_F(MainDialogTest, ItalianTextsAfterStart) {
@@ -100,16 +105,16 @@ TEST_F(MainDialogTest, ItalianTextsAfterStart) {
 TEST_F(MainDialogTest, ChoosingAnAlgorithmRelabelsMarksAndLimits) {
     const std::string kept(40, 'a'); // longer than CRC-32's limit, and kept all the same
     SetDlgItemTextA(dialog, IDC_COMPARE_FIELD, kept.c_str());
-    for (const Algorithm& algorithm : algorithms()) {
+    for (const TestedAlgorithm& algorithm : testedAlgorithms()) {
         SCOPED_TRACE(algorithm.name);
         SetDlgItemTextA(dialog, IDC_RESULT, "0123");
-        command(algorithm.command);
+        command(algorithm.commandId);
         // MD5 is current at the first row: choosing it again changes nothing.
-        EXPECT_EQ(text(IDC_RESULT), algorithm.command == IDM_MD5 ? "0123" : placeholder());
+        EXPECT_EQ(text(IDC_RESULT), algorithm.commandId == IDM_MD5 ? "0123" : placeholder());
         EXPECT_EQ(text(IDC_RESULT_LABEL), algorithm.name);
         EXPECT_EQ(text(IDC_SOURCE_LABEL), std::string(algorithm.name) + " of...");
         EXPECT_EQ(compareLimit(dialog), 2 * algorithm.digestSize);
-        EXPECT_EQ(markedAlgorithms(dialog), std::vector<unsigned>{algorithm.command});
+        EXPECT_EQ(markedAlgorithms(dialog), std::vector<unsigned>{algorithm.commandId});
         EXPECT_EQ(text(IDC_COMPARE_FIELD), kept);
 
         const std::unique_ptr<Hash> digest(mainDialogState().request.factory->create());

@@ -66,18 +66,23 @@ TEST(WalkSteps, EachKind) {
         {EntryKind::Special, true, false, Step::Fail},
         {EntryKind::HiddenSystemLink, false, false, Step::Skip},
         {EntryKind::HiddenSystemLink, true, false, Step::Skip},
+        {EntryKind::Unopenable, false, false, Step::Fail},
+        {EntryKind::Unopenable, true, false, Step::Fail},
     };
     for (const auto& c : cases)
         EXPECT_EQ(stepFor(c.kind, c.recursive, c.leadsBack), c.expected)
             << static_cast<int>(c.kind) << " " << c.recursive << " " << c.leadsBack;
     EXPECT_EQ(failureOf(EntryKind::DanglingLink), Failure::DanglingLink);
     EXPECT_EQ(failureOf(EntryKind::Special), Failure::NotAFile);
+    EXPECT_EQ(failureOf(EntryKind::Unopenable), Failure::CannotOpen);
 }
 
 // A tree in memory: directories by path, links resolved to the directory
 // they lead to.
 class FakeListing : public Listing {
 public:
+    static constexpr int NotAFolderError = 20;
+
     std::map<std::string, std::vector<Entry>> directories;
     std::map<std::string, std::string> links; // link path -> directory path
     std::map<std::string, int> unlistable;
@@ -93,6 +98,8 @@ public:
     int list(const std::string& directory, std::vector<Entry>& entries) override {
         if (unlistable.count(directory))
             return unlistable[directory];
+        if (!isDirectory(directory))
+            return NotAFolderError;
         const auto& found = directories.at(resolve(directory));
         entries.insert(entries.end(), found.begin(), found.end());
         return 0;
@@ -202,11 +209,13 @@ TEST(WalkDirectory, FailuresNameTheirPath) {
         {"dangling link", EntryKind::DanglingLink, false, Failure::DanglingLink, 0},
         {"FIFO", EntryKind::Special, true, Failure::NotAFile, 0},
         {"sub-directory", EntryKind::Directory, true, Failure::CannotList, 13},
+        {"link that cannot be opened", EntryKind::Unopenable, false, Failure::CannotOpen, 5},
     };
     for (const auto& c : cases) {
         FakeListing tree;
+        const int opening = c.kind == EntryKind::Unopenable ? c.error : 0;
         tree.directories["r"] = {
-            {"z", EntryKind::File, 0}, {"m", c.kind, 0}, {"a", EntryKind::File, 0}};
+            {"z", EntryKind::File, 0}, {"m", c.kind, 0, opening}, {"a", EntryKind::File, 0}};
         tree.unlistable["r/m"] = 13;
         Visited visited;
         const Outcome outcome = walkDirectory(tree, "r", c.recursive, visited.visitor());
@@ -286,6 +295,12 @@ TEST(WalkDirectory, StartPathMustBeADirectory) {
     const Outcome outcome = walkDirectory(tree, "d/a.txt", true, visited.visitor());
     EXPECT_EQ(outcome.failure, Failure::NotADirectory);
     EXPECT_EQ(outcome.path, "d/a.txt");
+    // The listing's error tells why: a file, or a start that is not there.
+    EXPECT_EQ(outcome.error, FakeListing::NotAFolderError);
+    tree.unlistable["gone"] = 2;
+    const Outcome gone = walkDirectory(tree, "gone", true, visited.visitor());
+    EXPECT_EQ(gone.failure, Failure::NotADirectory);
+    EXPECT_EQ(gone.error, 2);
     tree.unlistable["d"] = 5;
     EXPECT_EQ(walkDirectory(tree, "d", true, visited.visitor()).failure, Failure::CannotList);
     EXPECT_TRUE(visited.paths.empty());

@@ -1,4 +1,3 @@
-#include "SystemError.h"
 #include "SystemFile.h"
 
 #include "ExtendedPath.h"
@@ -10,6 +9,7 @@
 namespace kelvane::platform {
 
 ReadFileFunction readFileCall = ReadFile;
+CreateFileFunction openFileCall = CreateFileW;
 
 SystemFile::~SystemFile() {
     close();
@@ -49,9 +49,9 @@ int openError(const std::wstring& path) {
 int SystemFile::open(const std::string& path, Opening) {
     close();
     const std::wstring extended = extendedLengthPath(path);
-    handle = CreateFileW(extended.c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    handle = openFileCall(extended.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return openError(extended);
     owned = true;
@@ -78,21 +78,6 @@ int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
     }
     got = count;
     return 0;
-}
-
-std::string systemErrorText(int error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = text ? utf8Text(std::wstring(text, length)) : std::string();
-    LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    // A code without a message still tells which failure it was.
-    return message.empty() ? "System error " + std::to_string(error) : message;
 }
 
 std::uint64_t regularFileSize(const std::string& path) {

@@ -19,8 +19,8 @@
 namespace kelvane {
 namespace {
 
-using digests::Algorithm;
-using digests::algorithms;
+using digests::TestedAlgorithm;
+using digests::testedAlgorithms;
 using testing::toHex;
 
 constexpr std::uint64_t messageLength = (std::uint64_t{1} << 32) + 77;
@@ -68,7 +68,7 @@ std::string reference(const std::string& name, const std::vector<unsigned char>&
     return toHex(out, static_cast<int>(size));
 }
 
-std::string ours(const Algorithm& kind, const std::vector<unsigned char>& buffer) {
+std::string ours(const TestedAlgorithm& kind, const std::vector<unsigned char>& buffer) {
     const std::unique_ptr<Hash> hash = kind.make();
     feedMessage(buffer, [&](const unsigned char* p, std::size_t n) {
         hash->update(reinterpret_cast<const char*>(p), static_cast<unsigned>(n));
@@ -86,7 +86,7 @@ TEST(HugeMessageTest, FourGibibytesAndMore) {
         b = static_cast<unsigned char>(state >> 24);
     }
 
-    const std::vector<Algorithm>& kinds = algorithms();
+    const std::vector<TestedAlgorithm>& kinds = testedAlgorithms();
     std::vector<std::string> got(kinds.size()), expected(kinds.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < kinds.size(); ++i) {

@@ -14,8 +14,8 @@
 namespace kelvane {
 namespace {
 
-using digests::Algorithm;
-using digests::algorithms;
+using digests::TestedAlgorithm;
+using digests::testedAlgorithms;
 using testing::toHex;
 
 std::string evpDigest(const EVP_MD* md, const std::string& message) {
@@ -53,7 +53,7 @@ std::size_t randomLength(std::mt19937& random) {
     }
 }
 
-class ReferenceTest : public ::testing::TestWithParam<Algorithm> {};
+class ReferenceTest : public ::testing::TestWithParam<TestedAlgorithm> {};
 
 TEST_P(ReferenceTest, RandomMessagesInRandomPieces) {
     const std::unique_ptr<Hash> hash = GetParam().make();
@@ -80,7 +80,7 @@ TEST_P(ReferenceTest, RandomMessagesInRandomPieces) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDigests, ReferenceTest, ::testing::ValuesIn(algorithms()),
+INSTANTIATE_TEST_SUITE_P(AllDigests, ReferenceTest, ::testing::ValuesIn(testedAlgorithms()),
                          testing::algorithmTestName);
 
 } // namespace
