@@ -11,6 +11,7 @@ sets the number of seeded trees (3 unless told).
 """
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -390,7 +391,6 @@ class Exhaustion(Tree):
     line before the first file not done is written, none after it."""
 
     def test_what_was_done_is_written_then_the_failure(self):
-        import resource
         for i in range(80):
             write(self.root, "t/f%02d" % i, bytes(i * 1000))
         full = self.listing("-r", "t")
