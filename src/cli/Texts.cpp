@@ -252,6 +252,7 @@ Stato di uscita:
 
     {Text::WriteError, "write error: %1", "errore di scrittura: %1"},
     {Text::OutOfMemory, "out of memory", "memoria esaurita"},
+    {Text::ThreadNotStarted, "cannot start a thread: %1", "impossibile avviare un thread: %1"},
 
     {Text::VerdictOk, "OK", "OK"},
     {Text::VerdictFailed, "FAILED", "NON RIUSCITO"},

@@ -72,6 +72,7 @@ enum class Text {
     // The console and the whole program.
     WriteError,
     OutOfMemory,
+    ThreadNotStarted,
     // --check: verdicts, warnings and notes on a sums file.
     VerdictOk,
     VerdictFailed,

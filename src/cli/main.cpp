@@ -4,6 +4,7 @@
 #include "Texts.h"
 
 #include <new>
+#include <system_error>
 
 int main(int argc, char** argv) {
     using namespace kelvane::cli;
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
             code = run(options);
         } catch (const std::bad_alloc&) {
             complain(say(Text::OutOfMemory));
+            code = ExitTrouble;
+        } catch (const std::system_error& error) {
+            // The only calls that throw it here start threads.
+            complain(say(Text::ThreadNotStarted, {error.code().message()}));
             code = ExitTrouble;
         }
     }
