@@ -154,6 +154,26 @@ class Terminal(Tree):
                          (0, ["%s  -" % sha256(b"x" * 1000 + b"y" * 1000),
                               "%s  f" % sha256(b"abc"), ""]))
 
+    def test_a_stream_of_results_writes_about_what_it_writes_without_progress(self):
+        # The progress line stands while standard input is awaited; then the
+        # results come one after another, with no line drawn between them.
+        names = ["f%04d" % i for i in range(2000)]
+        for name in names:
+            with open(os.path.join(self.root, name), "wb") as f:
+                f.write(name.encode())
+        shown = {}
+        for progress in [[], ["--no-progress"]]:
+            run = TerminalRun([PROGRAM] + progress + ["-"] + names, self.root, True)
+            if not progress:
+                self.assertTrue(run.wait_for("B/s"), "no progress line")
+            code, shown[bool(progress)] = run.finish(b"x")
+            self.assertEqual(code, 0)
+        with_progress, without = shown[False], shown[True]
+        self.assertEqual(screen(with_progress), screen(without))
+        self.assertEqual(len(screen(without)), len(names) + 2)
+        self.assertLess(len(with_progress) - len(without), len(without) // 100,
+                        "%d bytes against %d" % (len(with_progress), len(without)))
+
 
 def main():
     global PROGRAM
