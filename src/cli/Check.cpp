@@ -1,5 +1,6 @@
 #include "Console.h"
 #include "DigestSet.h"
+#include "Progress.h"
 #include "Sum.h"
 #include "SumsAlgorithms.h"
 #include "SumsFormat.h"
@@ -143,11 +144,13 @@ std::vector<const Algorithm*> algorithmsFor(const std::vector<Expected>& expecte
 
 class Checker {
 public:
-    // listed, where given, collects the names that the lines list.
-    Checker(const Options& options, const std::string& sumsName, ListedNames* listed)
+    // listed, where given, collects the names that the lines list; counters
+    // count what is read, for the progress line.
+    Checker(const Options& options, const std::string& sumsName, ListedNames* listed,
+            Counters& counters)
         : options(options), fromStandardInput(sumsName == "-"),
           shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed),
-          source(sumsName) {}
+          counters(counters), source(sumsName) {}
 
     // When the sums file holds a clearsigned message further on, the lines
     // before its armour are not covered by the signature.
@@ -275,11 +278,13 @@ private:
         }
         ++tally.formatted;
         DigestSet digests(algorithmsFor(expected));
-        Counters counted;
+        const std::uint64_t before = counters.bytes;
         const walk::Outcome outcome =
             line.scope == SumsScope::File
-                ? reader.hashNamedFile(line.name, digests, &counted)
-                : reader.hashFolder(line.name, line.scope == SumsScope::Tree, digests);
+                ? reader.hashNamedFile(line.name, digests, &counters)
+                : feedFolder(line.name, line.scope == SumsScope::Tree, digests, counters);
+        if (line.scope == SumsScope::File)
+            ++counters.files;
         if (!outcome.ok()) {
             if (options.ignoreMissing && isMissing(outcome))
                 return;
@@ -289,7 +294,7 @@ private:
             return;
         }
         if (matches(expected, digests.chosen(), digests.finish()) &&
-            (!line.sized || counted.bytes == line.size)) {
+            (!line.sized || counters.bytes - before == line.size)) {
             ++tally.matched;
             say(line.name, "OK", !options.quiet);
         } else {
@@ -343,6 +348,7 @@ private:
     const bool fromStandardInput;
     const std::string shownSums;
     ListedNames* const listed;
+    Counters& counters;
     SumsParser parser;
     SumsSource source;
     Reader reader;
@@ -355,7 +361,8 @@ private:
     bool notedColumns = false;
 };
 
-int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed) {
+int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed,
+                  Counters& counters) {
     platform::SystemFile file;
     if (name == "-") {
         file.openStandardInput();
@@ -366,7 +373,7 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     // A sums file that is still being written (a pipe): its verdicts are shown
     // before waiting for its next lines.
     const bool arriving = !file.isRegular();
-    Checker checker(options, name, listed);
+    Checker checker(options, name, listed, counters);
     if (!arriving)
         checker.lookForSignature();
     TextDecoder decoder;
@@ -416,9 +423,10 @@ int runCheck(const Options& options) {
         options.files.empty() ? std::vector<std::string>{"-"} : options.files;
     ListedNames listed(platform::SystemListing().separator());
     ListedNames* const listing = options.unlistedGiven ? &listed : nullptr;
+    ShownProgress progress(options, 0);
     int code = ExitOk;
     for (const std::string& name : names)
-        code = std::max(code, checkSumsFile(name, options, listing));
+        code = std::max(code, checkSumsFile(name, options, listing, progress.counters));
     if (options.unlistedGiven)
         code = std::max(code, reportUnlisted(options, listed, names));
     return code;

@@ -97,11 +97,6 @@ walk::Outcome Reader::hashWalkedFile(const std::string& path, DigestSet& digests
     return hashFile(path, WalkedFile, digests, counters);
 }
 
-walk::Outcome Reader::hashFolder(const std::string& root, bool recursive, DigestSet& digests) {
-    Counters counters;
-    return feedFolder(root, recursive, digests, counters);
-}
-
 namespace {
 
 // Every file's bytes into one set of digests, counted as they come.

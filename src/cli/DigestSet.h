@@ -55,8 +55,6 @@ public:
     // A file met in a walk, as the folder digest reads it.
     walk::Outcome hashWalkedFile(const std::string& path, DigestSet& digests,
                                  Counters* counters = nullptr);
-    // The folder digest: every file of the walk, one after another.
-    walk::Outcome hashFolder(const std::string& root, bool recursive, DigestSet& digests);
 
 private:
     walk::Outcome hashFile(const std::string& path, const feed::FileRule& rule, DigestSet& digests,

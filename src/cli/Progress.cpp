@@ -1,6 +1,7 @@
 #include "Progress.h"
 
 #include "Console.h"
+#include "Options.h"
 
 #include <cmath>
 #include <cstdio>
@@ -72,6 +73,10 @@ void ProgressLine::show() {
         due = allowed > now ? allowed : now + Redrawn;
     }
     shownOn.clearStatus();
+}
+
+bool progressShown(const Options& options, bool errorTerminal) {
+    return errorTerminal && options.progress && !options.status;
 }
 
 } // namespace kelvane::cli

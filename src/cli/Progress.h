@@ -12,6 +12,8 @@
 
 namespace kelvane::cli {
 
+struct Options;
+
 // The work done so far, for the progress line: readers add the bytes of each
 // block as they read it and each file as it ends; another thread reads them.
 struct Counters {
@@ -53,6 +55,23 @@ private:
     std::condition_variable ended;
     bool done = false;
     std::thread thread;
+};
+
+// Whether a mode shows its progress line: on a terminal, unless turned off,
+// and never under --status, which asks for silence (--quiet leaves out only
+// the OK lines).
+bool progressShown(const Options& options, bool errorTerminal = errorIsTerminal());
+
+// A mode's progress line on the process's console, and the work it shows.
+class ShownProgress {
+public:
+    ShownProgress(const Options& options, std::uint64_t totalBytes)
+        : line(progressShown(options), counters, totalBytes) {}
+
+    Counters counters;
+
+private:
+    const ProgressLine line;
 };
 
 } // namespace kelvane::cli

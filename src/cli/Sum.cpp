@@ -80,22 +80,6 @@ int runString(const Options& options) {
     return report(options, chosen, digests.finish(), "(string)", "");
 }
 
-bool showProgress(const Options& options) {
-    return options.progress && errorIsTerminal();
-}
-
-// A progress line for one stream of files on standard error.
-class ShownProgress {
-public:
-    ShownProgress(const Options& options, std::uint64_t totalBytes)
-        : line(showProgress(options), counters, totalBytes) {}
-
-    Counters counters;
-
-private:
-    const ProgressLine line;
-};
-
 int runDirectory(const Options& options) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     DigestSet digests(chosen);
@@ -214,7 +198,7 @@ int runFiles(const Options& options) {
     if (names.size() == 1 && names.front() != "-")
         return runOneFile(options, names.front());
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
-    ShownProgress progress(options, showProgress(options) ? totalSize(names) : 0);
+    ShownProgress progress(options, progressShown(options) ? totalSize(names) : 0);
     ParallelFiles files(names, chosen, progress.counters);
     files.start(threadsFor(options, names.size()));
     int code = ExitOk;

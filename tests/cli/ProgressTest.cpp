@@ -182,13 +182,30 @@ TEST_F(ProgressBesideResults, TakenAwayByAResultAndNotDrawnAgainBeforeTheEnd) {
     EXPECT_EQ(streams.screen.text(), std::vector<std::string>({"ba78  a", ""}));
 }
 
-TEST(ProgressOption, OnUnlessTurnedOff) {
-    Options shown;
-    ASSERT_EQ(parseOptions({"kelvane-sum", "file"}, shown), -1);
-    EXPECT_TRUE(shown.progress);
-    Options off;
-    ASSERT_EQ(parseOptions({"kelvane-sum", "--no-progress", "file"}, off), -1);
-    EXPECT_FALSE(off.progress);
+TEST(ProgressOption, OnATerminalUnlessTurnedOffOrSilenced) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool errorTerminal;
+        bool shown;
+    } cases[] = {
+        {{"file"}, true, true},
+        {{"file"}, false, false},
+        {{"--no-progress", "file"}, true, false},
+        {{"-c", "sums"}, true, true},
+        {{"-c", "--quiet", "sums"}, true, true},
+        {{"-c", "--status", "sums"}, true, false},
+        {{"-c", "--status", "--no-progress", "sums"}, true, false},
+        // Of --quiet and --status the last one holds.
+        {{"-c", "--status", "--quiet", "sums"}, true, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"kelvane-sum"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        Options options;
+        ASSERT_EQ(parseOptions(arguments, options), -1);
+        EXPECT_EQ(progressShown(options, c.errorTerminal), c.shown)
+            << testing::PrintToString(c.arguments);
+    }
 }
 
 } // namespace

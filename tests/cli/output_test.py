@@ -154,6 +154,21 @@ class Terminal(Tree):
                          (0, ["%s  -" % sha256(b"x" * 1000 + b"y" * 1000),
                               "%s  f" % sha256(b"abc"), ""]))
 
+    def test_check_shows_the_progress_line_under_quiet_too(self):
+        # The listed file is standard input, which the test holds open
+        # until the line has appeared.
+        with open(os.path.join(self.root, "stdin.sums"), "w") as f:
+            f.write("%s  /dev/stdin\n" % sha256(b"x" * 2000))
+        for quiet, verdicts in [([], ["/dev/stdin: OK", ""]), (["--quiet"], [""])]:
+            with self.subTest(quiet=quiet):
+                run = TerminalRun([PROGRAM, "-c"] + quiet + ["stdin.sums"], self.root, True)
+                run.process.stdin.write(b"x" * 1000)
+                run.process.stdin.flush()
+                appeared = run.wait_for(" B/s")
+                code, shown = run.finish(b"x" * 1000)
+                self.assertTrue(appeared, "no progress line: %r" % shown)
+                self.assertEqual((code, screen(shown)), (0, verdicts))
+
     def test_a_stream_of_results_writes_about_what_it_writes_without_progress(self):
         # The progress line stands while standard input is awaited; then the
         # results come one after another, with no line drawn between them.
