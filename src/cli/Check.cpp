@@ -150,7 +150,7 @@ public:
             Counters& counters)
         : options(options), fromStandardInput(sumsName == "-"),
           shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed),
-          counters(counters), source(sumsName) {}
+          counters(counters), budget(jobsBeyond(options, 1)), source(sumsName) {}
 
     // When the sums file holds a clearsigned message further on, the lines
     // before its armour are not covered by the signature.
@@ -277,7 +277,7 @@ private:
             return;
         }
         ++tally.formatted;
-        DigestSet digests(algorithmsFor(expected));
+        DigestSet digests(algorithmsFor(expected), budget);
         const std::uint64_t before = counters.bytes;
         const walk::Outcome outcome =
             line.scope == SumsScope::File
@@ -349,6 +349,7 @@ private:
     const std::string shownSums;
     ListedNames* const listed;
     Counters& counters;
+    feed::ThreadBudget budget;
     SumsParser parser;
     SumsSource source;
     Reader reader;
@@ -384,11 +385,11 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     };
     feed::DirectReader reader;
     const walk::Outcome outcome =
-        reader.read(file, name, feed::Reading::ToEnd, [&](const char* data, std::size_t length) {
-            lines.feed(decoder.feed({data, length}), checkText);
+        reader.read(file, name, feed::Reading::ToEnd, [&](const feed::Piece& piece) {
+            lines.feed(decoder.feed({piece.data, piece.length}), checkText);
             if (arriving)
                 flushOutput();
-            return reading;
+            return reading ? feed::Flow::Go : feed::Flow::Stop;
         });
     if (outcome.failure != walk::Failure::Stopped && !outcome.ok()) {
         complain(outcome);
