@@ -6,6 +6,7 @@
 #include "FeedAhead.h"
 #include "FilePipeline.h"
 #include "Jobs.h"
+#include "Progress.h"
 #include "Reader.h"
 #include "Sum.h"
 #include "SumsAlgorithms.h"
@@ -455,10 +456,10 @@ bool prepare(CheckJob& job, const Options& options) {
     return true;
 }
 
-// A line's file or folder into the digests that it lists, on a worker;
-// returns the bytes read.
+// A line's file or folder into the digests that it lists, on a worker,
+// counted as it is read; returns the bytes read.
 std::uint64_t hashLine(CheckJob& job, const Options& options, feed::ThreadBudget& budget,
-                       Reader& reader) {
+                       Reader& reader, Counters& counters) {
     if (job.kind != CheckJob::Kind::Sum)
         return 0;
     if (!prepare(job, options)) {
@@ -468,12 +469,12 @@ std::uint64_t hashLine(CheckJob& job, const Options& options, feed::ThreadBudget
     DigestSet digests(algorithmsFor(job.expected), budget);
     const SumsLine& line = job.line;
     if (line.scope == SumsScope::File) {
-        job.outcome = reader.hashEntry(job.entry, digests);
+        job.outcome = reader.hashEntry(job.entry, digests, &counters);
         job.outcome.path = line.name;
+        ++counters.files;
     } else {
-        Counters uncounted;
         job.outcome = feedFolder(platform::WalkStart::listed(line.name),
-                                 line.scope == SumsScope::Tree, digests, uncounted);
+                                 line.scope == SumsScope::Tree, digests, counters);
     }
     job.bytes = digests.bytes();
     if (job.outcome.ok()) {
@@ -483,7 +484,8 @@ std::uint64_t hashLine(CheckJob& job, const Options& options, feed::ThreadBudget
     return job.bytes;
 }
 
-int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed) {
+int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed,
+                  Counters& counters) {
     platform::SystemFile file;
     if (name == "-") {
         file.openStandardInput();
@@ -526,7 +528,7 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
             }
         },
         [&](CheckJob& job, unsigned worker) {
-            return hashLine(job, options, budget, readers.of(worker));
+            return hashLine(job, options, budget, readers.of(worker), counters);
         },
         [&](CheckJob& job) { verdicts.give(job); });
     if (readOutcome.failure != walk::Failure::Stopped && !readOutcome.ok()) {
@@ -559,9 +561,10 @@ int runCheck(const Options& options) {
         options.files.empty() ? std::vector<std::string>{"-"} : options.files;
     ListedNames listed(platform::SystemListing().separator());
     ListedNames* const listing = options.unlistedGiven ? &listed : nullptr;
+    ShownProgress progress(options, 0);
     int code = ExitOk;
     for (const std::string& name : names)
-        code = std::max(code, checkSumsFile(name, options, listing));
+        code = std::max(code, checkSumsFile(name, options, listing, progress.counters));
     if (options.unlistedGiven)
         code = std::max(code, reportUnlisted(options, listed, names));
     return code;

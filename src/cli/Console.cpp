@@ -14,8 +14,8 @@ constexpr std::size_t BufferSize = 1 << 16;
 
 } // namespace
 
-Console::Console(StreamPort& port)
-    : port(port), outputTerminal(port.isTerminal(Stream::Output)),
+Console::Console(StreamPort& port, Clock& clock)
+    : port(port), clock(clock), outputTerminal(port.isTerminal(Stream::Output)),
       errorTerminal(port.isTerminal(Stream::Error)) {
     buffer.reserve(BufferSize);
 }
@@ -28,7 +28,7 @@ void Console::writeOutput(const std::string& text) {
     if (outputTerminal) {
         hideStatus();
         flushLocked();
-        drawStatus();
+        lineShown();
     } else if (buffer.size() >= BufferSize) {
         flushLocked();
     }
@@ -45,16 +45,16 @@ bool Console::flush() {
     return flushLocked();
 }
 
-void Console::showStatus(const std::string& line) {
+Clock::TimePoint Console::showStatus(const std::string& line) {
     const std::lock_guard<std::mutex> lock(mutex);
-    status = line;
-    drawStatus();
+    if (clock.now() >= statusFrom)
+        drawStatus(line);
+    return statusFrom;
 }
 
 void Console::clearStatus() {
     const std::lock_guard<std::mutex> lock(mutex);
     hideStatus();
-    status.clear();
 }
 
 bool Console::flushLocked() {
@@ -73,7 +73,13 @@ bool Console::flushLocked() {
 void Console::errorLocked(const std::string& text) {
     hideStatus();
     port.write(Stream::Error, text);
-    drawStatus();
+    if (errorTerminal)
+        lineShown();
+}
+
+// The status line stays away until the terminal has been quiet a while.
+void Console::lineShown() {
+    statusFrom = clock.now() + QuietBeforeStatus;
 }
 
 void Console::hideStatus() {
@@ -84,14 +90,12 @@ void Console::hideStatus() {
 }
 
 // Blanks pad a shorter line over a longer one.
-void Console::drawStatus() {
-    if (status.empty())
-        return;
-    std::string text = "\r" + status;
-    if (status.size() < shownWidth)
-        text += std::string(shownWidth - status.size(), ' ');
+void Console::drawStatus(const std::string& line) {
+    std::string text = "\r" + line;
+    if (line.size() < shownWidth)
+        text += std::string(shownWidth - line.size(), ' ');
     port.write(Stream::Error, text);
-    shownWidth = std::max(shownWidth, status.size());
+    shownWidth = std::max(shownWidth, line.size());
 }
 
 void prepareStreams() {

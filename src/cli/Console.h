@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Clock.h"
+
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -27,11 +30,14 @@ public:
 // a line at a time on a terminal; the first write that fails is said once on
 // standard error and later output is dropped, so that lost results never pass
 // for success. A status line (the progress) may stand on standard error: it
-// is taken away before each line that reaches the terminal and drawn again
-// after it, so that lines never run into it.
+// is taken away before each line that reaches the terminal, so that lines
+// never run into it, and kept away until the terminal has had no line for a
+// while, so that a stream of lines is not slowed by drawing it between them.
 class Console {
 public:
-    explicit Console(StreamPort& port);
+    static constexpr std::chrono::milliseconds QuietBeforeStatus{1000};
+
+    explicit Console(StreamPort& port, Clock& clock = steadyClock());
 
     void writeOutput(const std::string& text);
     // Written after the output so far, so that both keep their order.
@@ -40,24 +46,29 @@ public:
     bool flush();
     bool errorIsTerminal() const { return errorTerminal; }
 
-    // Draws line over the status line that stands, or removes it.
-    void showStatus(const std::string& line);
+    // Draws line over the status line that stands, unless a line reached
+    // the terminal less than QuietBeforeStatus ago. Returns the time from
+    // which a status line may be drawn: later than now when line was not.
+    Clock::TimePoint showStatus(const std::string& line);
+    // Removes the status line.
     void clearStatus();
 
 private:
     bool flushLocked();
     void errorLocked(const std::string& text);
+    void lineShown();
     void hideStatus();
-    void drawStatus();
+    void drawStatus(const std::string& line);
 
     StreamPort& port;
+    Clock& clock;
     const bool outputTerminal;
     const bool errorTerminal;
     std::mutex mutex;
     std::string buffer;
     bool failed = false;
-    std::string status;
     std::size_t shownWidth = 0; // of the status line on the terminal, 0 when none
+    Clock::TimePoint statusFrom = Clock::TimePoint::min();
 };
 
 // The process's console on the platform's streams, made by prepareStreams.

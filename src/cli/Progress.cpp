@@ -1,8 +1,10 @@
 #include "Progress.h"
 
 #include "Console.h"
+#include "Options.h"
 #include "Texts.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace kelvane::cli {
@@ -21,21 +23,7 @@ std::string amount(double bytes) {
     return text;
 }
 
-class SteadyClock : public ProgressClock {
-public:
-    TimePoint now() override { return std::chrono::steady_clock::now(); }
-    bool waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
-                   TimePoint deadline, const std::function<bool()>& stop) override {
-        return wake.wait_until(lock, deadline, stop);
-    }
-};
-
 } // namespace
-
-ProgressClock& steadyClock() {
-    static SteadyClock clock;
-    return clock;
-}
 
 ProgressLine::ProgressLine(bool enabled, const Counters& counters, std::uint64_t totalBytes,
                            Console& shownOn, ProgressClock& clock)
@@ -59,12 +47,16 @@ ProgressLine::~ProgressLine() {
 std::string ProgressLine::text(std::uint64_t bytes, std::uint64_t files, std::uint64_t totalBytes,
                                double seconds) {
     const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
-    std::string line = amount(static_cast<double>(bytes)) + ", " +
-                       sayCount(files, Text::ProgressFile, Text::ProgressFiles) + ", " +
-                       amount(rate) + "/s";
-    if (totalBytes > 0 && rate > 0 && bytes <= totalBytes) {
-        const auto left =
-            static_cast<unsigned long long>(static_cast<double>(totalBytes - bytes) / rate + 0.5);
+    std::string line = amount(static_cast<double>(bytes)) + ", ";
+    // A file counts once it has ended: no count while the first is read,
+    // which is all there is to see of a single file.
+    if (files > 0)
+        line += sayCount(files, Text::ProgressFile, Text::ProgressFiles) + ", ";
+    line += amount(rate) + "/s";
+    // Rounded up: while anything is left, so is a second.
+    if (totalBytes > 0 && rate > 0 && bytes < totalBytes) {
+        const auto left = static_cast<unsigned long long>(
+            std::ceil(static_cast<double>(totalBytes - bytes) / rate));
         line += ", " + say(Text::ProgressLeft, {std::to_string(left)});
     }
     return line;
@@ -77,10 +69,15 @@ void ProgressLine::show() {
     for (auto due = start + FirstShown; !clock.waitUntil(ended, lock, due, stopped);) {
         const auto now = clock.now();
         const std::chrono::duration<double> seconds = now - start;
-        shownOn.showStatus(text(counters.bytes, counters.files, totalBytes, seconds.count()));
-        due = now + Redrawn;
+        const auto allowed =
+            shownOn.showStatus(text(counters.bytes, counters.files, totalBytes, seconds.count()));
+        due = allowed > now ? allowed : now + Redrawn;
     }
     shownOn.clearStatus();
+}
+
+bool progressShown(const Options& options, bool errorTerminal) {
+    return errorTerminal && options.progress && !options.status;
 }
 
 } // namespace kelvane::cli

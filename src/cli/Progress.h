@@ -6,12 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace kelvane::cli {
+
+struct Options;
 
 // The work done so far, for the progress line: readers add the bytes of each
 // block as they read it and each file as it ends; another thread reads them.
@@ -20,24 +21,11 @@ struct Counters {
     std::atomic<std::uint64_t> files{0};
 };
 
-// The time that the progress line goes by, and its waits; tests replace it.
-class ProgressClock {
-public:
-    using TimePoint = std::chrono::steady_clock::time_point;
-    virtual ~ProgressClock() = default;
-    virtual TimePoint now() = 0;
-    // Waits on wake, under lock, until deadline or until stop() holds, and
-    // says whether it holds.
-    virtual bool waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
-                           TimePoint deadline, const std::function<bool()>& stop) = 0;
-};
-
-// The system's steady clock.
-ProgressClock& steadyClock();
-
 // A line on standard error with the bytes and files done, the rate and,
 // where the total is known, the time left; shown once the work has run for
-// a second, redrawn four times a second, removed at the end.
+// a second, redrawn four times a second, removed at the end. While lines
+// reach its terminal it stays away (see Console) and comes back once the
+// terminal has been quiet for Console::QuietBeforeStatus.
 class ProgressLine {
 public:
     static constexpr std::chrono::milliseconds FirstShown{1000};
@@ -67,6 +55,23 @@ private:
     std::condition_variable ended;
     bool done = false;
     std::thread thread;
+};
+
+// Whether a mode shows its progress line: on a terminal, unless turned off,
+// and never under --status, which asks for silence (--quiet leaves out only
+// the OK lines).
+bool progressShown(const Options& options, bool errorTerminal = errorIsTerminal());
+
+// A mode's progress line on the process's console, and the work it shows.
+class ShownProgress {
+public:
+    ShownProgress(const Options& options, std::uint64_t totalBytes)
+        : line(progressShown(options), counters, totalBytes) {}
+
+    Counters counters;
+
+private:
+    const ProgressLine line;
 };
 
 } // namespace kelvane::cli

@@ -86,22 +86,6 @@ int runString(const Options& options) {
     return report(options, chosen, digests.finish(), "(string)", "");
 }
 
-bool showProgress(const Options& options) {
-    return options.progress && errorIsTerminal();
-}
-
-// A progress line for one stream of files on standard error.
-class ShownProgress {
-public:
-    ShownProgress(const Options& options, std::uint64_t totalBytes)
-        : line(showProgress(options), counters, totalBytes) {}
-
-    Counters counters;
-
-private:
-    const ProgressLine line;
-};
-
 int runDirectory(const Options& options) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     feed::ThreadBudget budget(jobsBeyond(options, 1));
@@ -194,7 +178,7 @@ int runFiles(const Options& options) {
         options.files.empty() ? std::vector<std::string>{"-"} : options.files;
     if (names.size() == 1 && names.front() != "-")
         return runOneFile(options, names.front());
-    ShownProgress progress(options, showProgress(options) ? totalSize(names) : 0);
+    ShownProgress progress(options, progressShown(options) ? totalSize(names) : 0);
     const unsigned threads =
         static_cast<unsigned>(std::min<std::size_t>(jobs(options), names.size()));
     return hashFiles(

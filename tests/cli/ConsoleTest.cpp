@@ -80,14 +80,29 @@ TEST(Console, OutputOnATerminalIsWrittenALineAtATime) {
     EXPECT_EQ(streams.output, "a\n");
 }
 
-TEST(Console, ResultAndErrorLinesAppearAboveTheStatusLine) {
+// Time that moves only when the test moves it.
+struct SetClock : Clock {
+    TimePoint now() override { return current; }
+    TimePoint current{};
+};
+
+using namespace std::chrono_literals;
+
+TEST(Console, ALineOnTheTerminalTakesTheStatusLineAwayUntilASecondWithoutLines) {
     OnTerminal streams;
-    Console console(streams);
-    console.showStatus("10.0 MiB, 3 files");
+    SetClock clock;
+    Console console(streams, clock);
+    EXPECT_EQ(console.showStatus("10.0 MiB, 3 files"), Clock::TimePoint::min());
     EXPECT_EQ(streams.screen.text(), Lines({"10.0 MiB, 3 files"}));
     console.writeOutput("ba78  a\n");
-    EXPECT_EQ(streams.screen.text(), Lines({"ba78  a", "10.0 MiB, 3 files"}));
+    EXPECT_EQ(streams.screen.text(), Lines({"ba78  a", ""}));
+    clock.current += 400ms;
     console.writeError("kelvane-sum: b: No such file or directory\n");
+    const std::string shown = streams.error;
+    clock.current += 999ms;
+    EXPECT_EQ(console.showStatus("11 B, 4 files"), clock.current + 1ms);
+    EXPECT_EQ(streams.error, shown);
+    clock.current += 1ms;
     console.showStatus("11 B, 4 files");
     EXPECT_EQ(streams.screen.text(),
               Lines({"ba78  a", "kelvane-sum: b: No such file or directory", "11 B, 4 files"}));
@@ -95,6 +110,21 @@ TEST(Console, ResultAndErrorLinesAppearAboveTheStatusLine) {
     console.writeOutput("e3b0  c\n");
     EXPECT_EQ(streams.screen.text(),
               Lines({"ba78  a", "kelvane-sum: b: No such file or directory", "e3b0  c", ""}));
+}
+
+TEST(Console, AnErrorLineKeepsTheStatusLineAwayWhenTheOutputIsElsewhere) {
+    RecordingStreams streams(false, true, 0, 0);
+    SetClock clock;
+    Console console(streams, clock);
+    console.showStatus("1 B, 1 file");
+    console.writeError("kelvane-sum: b: No such file or directory\n");
+    clock.current += 999ms;
+    console.showStatus("2 B, 1 file");
+    EXPECT_EQ(streams.screen.text(), Lines({"kelvane-sum: b: No such file or directory", ""}));
+    clock.current += 1ms;
+    console.showStatus("2 B, 1 file");
+    EXPECT_EQ(streams.screen.text(),
+              Lines({"kelvane-sum: b: No such file or directory", "2 B, 1 file"}));
 }
 
 TEST(Console, OutputElsewhereLeavesTheStatusLineAlone) {

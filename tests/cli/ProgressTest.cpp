@@ -19,11 +19,15 @@ TEST(ProgressLine, Text) {
         double seconds;
         std::string expected;
     } cases[] = {
-        {0, 0, 0, 1.0, "0 B, 0 files, 0 B/s"},
+        // No file has ended yet: the first, or the only one, is being read.
+        {0, 0, 0, 1.0, "0 B, 0 B/s"},
+        {1 << 20, 0, 4 << 20, 1.0, "1.0 MiB, 1.0 MiB/s, 3 s left"},
         {512, 1, 0, 1.0, "512 B, 1 file, 512 B/s"},
         {3 << 20, 7, 0, 2.0, "3.0 MiB, 7 files, 1.5 MiB/s"},
         {1 << 30, 2, 3u << 30, 4.0, "1.0 GiB, 2 files, 256.0 MiB/s, 8 s left"},
-        {5, 1, 5, 1.0, "5 B, 1 file, 5 B/s, 0 s left"},
+        // A quarter of a second left is a second, never "0 s"; at the end nothing is left.
+        {4, 0, 5, 1.0, "4 B, 4 B/s, 1 s left"},
+        {5, 1, 5, 1.0, "5 B, 1 file, 5 B/s"},
         // A file that grew past the total at opening: no time left to tell.
         {9, 1, 5, 1.0, "9 B, 1 file, 9 B/s"},
     };
@@ -81,14 +85,23 @@ private:
     std::condition_variable idle;
 };
 
-class ProgressShown : public testing::Test {
+// The progress line on standard error, a terminal, with the results on the
+// same terminal or elsewhere.
+class ProgressOnTerminal : public testing::Test {
 protected:
-    ProgressShown() { counters.files = 1; }
+    explicit ProgressOnTerminal(bool resultsBeside) : streams(resultsBeside, true, 0, 0) {
+        counters.files = 1;
+    }
 
-    RecordingStreams streams{false, true, 0, 0};
-    Console console{streams};
+    RecordingStreams streams;
     ManualClock clock;
+    Console console{streams, clock};
     Counters counters;
+};
+
+class ProgressShown : public ProgressOnTerminal {
+protected:
+    ProgressShown() : ProgressOnTerminal(false) {}
 };
 
 TEST_F(ProgressShown, FirstAfterASecond) {
@@ -139,13 +152,61 @@ TEST_F(ProgressShown, NeverWhenNotEnabled) {
     EXPECT_EQ(streams.error, "");
 }
 
-TEST(ProgressOption, OnUnlessTurnedOff) {
-    Options shown;
-    ASSERT_EQ(parseOptions({"kelvane-sum", "file"}, shown), -1);
-    EXPECT_TRUE(shown.progress);
-    Options off;
-    ASSERT_EQ(parseOptions({"kelvane-sum", "--no-progress", "file"}, off), -1);
-    EXPECT_FALSE(off.progress);
+class ProgressBesideResults : public ProgressOnTerminal {
+protected:
+    ProgressBesideResults() : ProgressOnTerminal(true) {}
+};
+
+TEST_F(ProgressBesideResults, KeptAwayWhileResultsComeAndShownASecondAfterTheLast) {
+    const ProgressLine line(true, counters, 0, console, clock);
+    for (int i = 0; i < 6; ++i) {
+        console.writeOutput("ba78  a\n");
+        clock.advance(500ms);
+    }
+    EXPECT_EQ(streams.error, "");
+    clock.advance(499ms);
+    EXPECT_EQ(streams.error, "");
+    clock.advance(1ms);
+    EXPECT_EQ(streams.screen.text().back(), "0 B, 1 file, 0 B/s");
+}
+
+TEST_F(ProgressBesideResults, TakenAwayByAResultAndNotDrawnAgainBeforeTheEnd) {
+    {
+        const ProgressLine line(true, counters, 0, console, clock);
+        clock.advance(1000ms);
+        console.writeOutput("ba78  a\n");
+        EXPECT_EQ(streams.screen.text(), std::vector<std::string>({"ba78  a", ""}));
+        const std::string shown = streams.error;
+        clock.advance(999ms);
+        EXPECT_EQ(streams.error, shown);
+    }
+    EXPECT_EQ(streams.screen.text(), std::vector<std::string>({"ba78  a", ""}));
+}
+
+TEST(ProgressOption, OnATerminalUnlessTurnedOffOrSilenced) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool errorTerminal;
+        bool shown;
+    } cases[] = {
+        {{"file"}, true, true},
+        {{"file"}, false, false},
+        {{"--no-progress", "file"}, true, false},
+        {{"-c", "sums"}, true, true},
+        {{"-c", "--quiet", "sums"}, true, true},
+        {{"-c", "--status", "sums"}, true, false},
+        {{"-c", "--status", "--no-progress", "sums"}, true, false},
+        // Of --quiet and --status the last one holds.
+        {{"-c", "--status", "--quiet", "sums"}, true, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"kelvane-sum"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        Options options;
+        ASSERT_EQ(parseOptions(arguments, options), -1);
+        EXPECT_EQ(progressShown(options, c.errorTerminal), c.shown)
+            << testing::PrintToString(c.arguments);
+    }
 }
 
 // In Italian the line's words change, its numbers and units stay.

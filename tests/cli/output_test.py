@@ -154,6 +154,41 @@ class Terminal(Tree):
                          (0, ["%s  -" % sha256(b"x" * 1000 + b"y" * 1000),
                               "%s  f" % sha256(b"abc"), ""]))
 
+    def test_check_shows_the_progress_line_under_quiet_too(self):
+        # The listed file is standard input, which the test holds open
+        # until the line has appeared.
+        with open(os.path.join(self.root, "stdin.sums"), "w") as f:
+            f.write("%s  /dev/stdin\n" % sha256(b"x" * 2000))
+        for quiet, verdicts in [([], ["/dev/stdin: OK", ""]), (["--quiet"], [""])]:
+            with self.subTest(quiet=quiet):
+                run = TerminalRun([PROGRAM, "-c"] + quiet + ["stdin.sums"], self.root, True)
+                run.process.stdin.write(b"x" * 1000)
+                run.process.stdin.flush()
+                appeared = run.wait_for(" B/s")
+                code, shown = run.finish(b"x" * 1000)
+                self.assertTrue(appeared, "no progress line: %r" % shown)
+                self.assertEqual((code, screen(shown)), (0, verdicts))
+
+    def test_a_stream_of_results_writes_about_what_it_writes_without_progress(self):
+        # The progress line stands while standard input is awaited; then the
+        # results come one after another, with no line drawn between them.
+        names = ["f%04d" % i for i in range(2000)]
+        for name in names:
+            with open(os.path.join(self.root, name), "wb") as f:
+                f.write(name.encode())
+        shown = {}
+        for progress in [[], ["--no-progress"]]:
+            run = TerminalRun([PROGRAM] + progress + ["-"] + names, self.root, True)
+            if not progress:
+                self.assertTrue(run.wait_for("B/s"), "no progress line")
+            code, shown[bool(progress)] = run.finish(b"x")
+            self.assertEqual(code, 0)
+        with_progress, without = shown[False], shown[True]
+        self.assertEqual(screen(with_progress), screen(without))
+        self.assertEqual(len(screen(without)), len(names) + 2)
+        self.assertLess(len(with_progress) - len(without), len(without) // 100,
+                        "%d bytes against %d" % (len(with_progress), len(without)))
+
 
 def main():
     global PROGRAM
