@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Device.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +39,8 @@ public:
     std::uint64_t size() const { return bytes; }
     // 0, or the system's error code; got is 0 at the end.
     int read(char* buffer, std::size_t capacity, std::size_t& got);
+    // The disk that holds the open file, asked of the system at each call.
+    Device device() const;
 
 private:
     void close();
