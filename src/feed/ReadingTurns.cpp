@@ -1,0 +1,106 @@
+#include "ReadingTurns.h"
+
+#include <algorithm>
+
+namespace kelvane::feed {
+
+ReadingTurns::ReadingTurns(TurnRule rule) : rule{std::max(rule.readers, 1u), rule.everyDevice} {}
+
+ReadingTurns::Turn::~Turn() {
+    if (reading)
+        turns.giveBack(identity);
+    else if (!told)
+        turns.pass(sequence);
+}
+
+bool ReadingTurns::Turn::wait(const platform::Device& device) {
+    told = true;
+    if (!turns.limits(device)) {
+        turns.pass(sequence);
+        return true;
+    }
+    identity = device.identity;
+    reading = turns.take(sequence, identity, given);
+    return reading;
+}
+
+bool ReadingTurns::limits(const platform::Device& device) const {
+    return device.identified &&
+           (rule.everyDevice || device.seekPenalty == platform::SeekPenalty::Yes);
+}
+
+void ReadingTurns::cancel() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+    }
+    changed.notify_all();
+}
+
+unsigned ReadingTurns::highWater(std::uint64_t identity) const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = lines.find(identity);
+    return found == lines.end() ? 0 : found->second.mostReading;
+}
+
+void ReadingTurns::tell(std::uint64_t sequence) {
+    if (sequence != toldBefore) {
+        toldAhead.insert(sequence);
+        return;
+    }
+    ++toldBefore;
+    auto next = toldAhead.begin();
+    while (next != toldAhead.end() && *next == toldBefore) {
+        next = toldAhead.erase(next);
+        ++toldBefore;
+    }
+}
+
+bool ReadingTurns::mayRead(std::uint64_t sequence, const Line& line) const {
+    return sequence < toldBefore && *line.waiting.begin() == sequence &&
+           line.reading < rule.readers;
+}
+
+bool ReadingTurns::take(std::uint64_t sequence, std::uint64_t identity, std::uint64_t& place) {
+    std::unique_lock<std::mutex> lock(mutex);
+    tell(sequence);
+    Line& line = lines[identity];
+    line.waiting.insert(sequence);
+    if (waiters++ > 0)
+        changed.notify_all(); // files after this one may read now
+    changed.wait(lock, [&] { return stopped || mayRead(sequence, line); });
+    --waiters;
+    line.waiting.erase(sequence);
+    if (stopped)
+        return false;
+    line.mostReading = std::max(line.mostReading, ++line.reading);
+    place = line.given++;
+    // The next of this device's line may read beside it.
+    if (waiters > 0 && line.reading < rule.readers) {
+        lock.unlock();
+        changed.notify_all();
+    }
+    return true;
+}
+
+void ReadingTurns::pass(std::uint64_t sequence) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        tell(sequence);
+        if (waiters == 0)
+            return;
+    }
+    changed.notify_all();
+}
+
+void ReadingTurns::giveBack(std::uint64_t identity) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        --lines[identity].reading;
+        if (waiters == 0)
+            return;
+    }
+    changed.notify_all();
+}
+
+} // namespace kelvane::feed
