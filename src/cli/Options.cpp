@@ -132,6 +132,10 @@ void addOptions(CLI::App& app, Options& options, std::string& algorithmList) {
     app.add_option("-j,--jobs", options.jobs, "Files hashed at once (default: processors)")
         ->check(CLI::Range(1u, 256u).description(""))
         ->type_name("N");
+    app.add_option("--readers", options.readers,
+                   "Readers of one disk at once, every disk (default: 1 where it spins)")
+        ->check(CLI::Range(1u, 256u).description(""))
+        ->type_name("N");
     auto* noProgress = app.add_flag("--no-progress", "No progress line on a terminal");
     app.set_version_flag("--version", "kelvane-sum 2.1.0");
 
