@@ -3,10 +3,13 @@
 #include "Sum.h"
 #include "SumsAlgorithms.h"
 #include "SumsFormat.h"
+#include "SumsSource.h"
 #include "SystemListing.h"
+#include "TextEncoding.h"
 #include "Unlisted.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace kelvane::cli {
@@ -99,11 +102,14 @@ struct Expected {
 
 std::vector<Expected> expectedDigests(const SumsLine& line, const Options& options) {
     std::vector<std::vector<const Algorithm*>> fitting;
-    if (!line.tag.empty()) {
-        const Algorithm* tagged = findTag(line.tag);
-        if (!tagged || static_cast<std::size_t>(tagged->digestSize) * 2 != line.digests[0].size())
-            return {};
-        fitting = {{tagged}};
+    if (!line.tags.empty()) {
+        for (std::size_t i = 0; i < line.tags.size(); ++i) {
+            const Algorithm* tagged = findTag(line.tags[i]);
+            if (!tagged ||
+                static_cast<std::size_t>(tagged->digestSize) * 2 != line.digests[i].size())
+                return {};
+            fitting.push_back({tagged});
+        }
     } else {
         std::vector<std::size_t> lengths;
         for (const std::string& hex : line.digests)
@@ -140,7 +146,15 @@ public:
     // listed, where given, collects the names that the lines list.
     Checker(const Options& options, const std::string& sumsName, ListedNames* listed)
         : options(options), fromStandardInput(sumsName == "-"),
-          shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed) {}
+          shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed),
+          source(sumsName) {}
+
+    // When the sums file holds a clearsigned message further on, the lines
+    // before its armour are not covered by the signature.
+    void lookForSignature() {
+        if (source.holdsSignedMessage())
+            parser.expectSignature();
+    }
 
     // False once the file turns out to be one that is not read at all.
     bool checkText(std::string_view text, bool tooLong) {
@@ -151,7 +165,8 @@ public:
         }
         const SumsLine line = parser.parse(text);
         if (line.kind == LineKind::Utf16) {
-            complain(shownSums + ": UTF-16 text, which is not read: save the sums file as UTF-8");
+            complain(shownSums + ": UTF-16 text without a byte-order mark, which is not read: "
+                                 "save the sums file as UTF-8");
             refusal = ExitMismatch;
             return false;
         }
@@ -160,11 +175,17 @@ public:
             refusal = ExitTrouble;
             return false;
         }
+        if (sidecar && (line.kind == LineKind::Sum || line.kind == LineKind::Malformed ||
+                        line.kind == LineKind::Digest))
+            notSidecar();
         switch (line.kind) {
         case LineKind::Skip: return true;
         case LineKind::Malformed: malformed(); return true;
         case LineKind::Utf16: return false;
         case LineKind::Sum: checkLine(line); return true;
+        case LineKind::Digest: holdDigest(line); return true;
+        case LineKind::Signature: noteSignature(); return true;
+        case LineKind::Columns: noteColumns(line.unread); return true;
         }
         return true;
     }
@@ -172,6 +193,8 @@ public:
     int finish() {
         if (refusal != ExitOk)
             return refusal;
+        if (sidecar)
+            checkSidecar();
         if (tally.formatted == 0) {
             complain(shownSums + ": no properly formatted checksum lines found");
             return ExitMismatch;
@@ -197,7 +220,48 @@ public:
     }
 
 private:
-    void checkLine(const SumsLine& line) {
+    // A digest alone is the sums file's whole content or improperly formatted.
+    void holdDigest(const SumsLine& line) {
+        if (tally.formatted || tally.malformed || sawSignature) {
+            malformed();
+            return;
+        }
+        sidecar = line;
+        sidecarNumber = number;
+    }
+    void notSidecar() {
+        sidecar.reset();
+        malformedAt(sidecarNumber);
+    }
+    void checkSidecar() {
+        SumsLine line = *sidecar;
+        sidecar.reset();
+        if (source.sidecarLine(!options.algorithms.empty(), line))
+            checkLine(line);
+        else
+            malformedAt(sidecarNumber);
+    }
+
+    void noteSignature() {
+        if (sawSignature)
+            return;
+        sawSignature = true;
+        if (!options.status)
+            complain(shownSums +
+                     ": the signature was not verified; verify it with: " + source.verifyCommand());
+    }
+    void noteColumns(const std::vector<std::string>& unread) {
+        if (unread.empty() || notedColumns || options.status)
+            return;
+        notedColumns = true;
+        std::string names;
+        for (const std::string& name : unread)
+            names += (names.empty() ? "" : ", ") + name;
+        complain(shownSums + ": columns of algorithms not offered are not checked: " + names);
+    }
+
+    void checkLine(const SumsLine& parsed) {
+        const SumsLine line = source.located(parsed);
         if (listed)
             listed->add(line);
         // Standard input holds this very sums file: "-" cannot name a file in it.
@@ -211,9 +275,10 @@ private:
         }
         ++tally.formatted;
         DigestSet digests(algorithmsFor(expected));
+        Counters counted;
         const walk::Outcome outcome =
             line.scope == SumsScope::File
-                ? reader.hashNamedFile(line.name, digests)
+                ? reader.hashNamedFile(line.name, digests, &counted)
                 : reader.hashFolder(line.name, line.scope == SumsScope::Tree, digests);
         if (!outcome.ok()) {
             if (options.ignoreMissing && isMissing(outcome))
@@ -223,7 +288,8 @@ private:
             say(line.name, "FAILED open or read", true);
             return;
         }
-        if (matches(expected, digests.chosen(), digests.finish())) {
+        if (matches(expected, digests.chosen(), digests.finish()) &&
+            (!line.sized || counted.bytes == line.size)) {
             ++tally.matched;
             say(line.name, "OK", !options.quiet);
         } else {
@@ -259,10 +325,11 @@ private:
         return true;
     }
 
-    void malformed() {
+    void malformed() { malformedAt(number); }
+    void malformedAt(std::size_t lineNumber) {
         ++tally.malformed;
         if (options.warn)
-            complain(shownSums + ": " + std::to_string(number) +
+            complain(shownSums + ": " + std::to_string(lineNumber) +
                      ": improperly formatted checksum line");
     }
 
@@ -277,10 +344,15 @@ private:
     const std::string shownSums;
     ListedNames* const listed;
     SumsParser parser;
+    SumsSource source;
     Reader reader;
     Tally tally;
-    std::size_t number = 0; // of the line being checked
-    int refusal = ExitOk;   // the exit code of a file that is not read at all
+    std::size_t number = 0;          // of the line being checked
+    int refusal = ExitOk;            // the exit code of a file that is not read at all
+    std::optional<SumsLine> sidecar; // the digest alone so far, and its line
+    std::size_t sidecarNumber = 0;
+    bool sawSignature = false;
+    bool notedColumns = false;
 };
 
 int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed) {
@@ -295,6 +367,9 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     // before waiting for its next lines.
     const bool arriving = !file.isRegular();
     Checker checker(options, name, listed);
+    if (!arriving)
+        checker.lookForSignature();
+    TextDecoder decoder;
     LineSplitter lines(options.zero ? '\0' : '\n');
     bool reading = true;
     const auto checkText = [&](std::string_view text, bool tooLong) {
@@ -303,7 +378,7 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     feed::DirectReader reader;
     const walk::Outcome outcome =
         reader.read(file, name, feed::Reading::ToEnd, [&](const char* data, std::size_t length) {
-            lines.feed({data, length}, checkText);
+            lines.feed(decoder.feed({data, length}), checkText);
             if (arriving)
                 flushOutput();
             return reading;
@@ -312,8 +387,10 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
         complain(outcome);
         return ExitTrouble;
     }
-    if (reading)
+    if (reading) {
+        lines.feed(decoder.finish(), checkText);
         lines.finish(checkText);
+    }
     return checker.finish();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace kelvane::cli {
 
@@ -11,30 +12,33 @@ bool isHex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-// Even length between 8 (CRC-32) and 128 (SHA-512), hex digits only.
-bool isDigest(std::string_view text) {
-    if (text.size() < 8 || text.size() > 128 || text.size() % 2 != 0)
-        return false;
-    for (const char c : text) {
-        if (!isHex(c))
-            return false;
-    }
-    return true;
-}
-
-std::string lowered(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 bool isTagCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
 }
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+SumsLine kindOnly(LineKind kind) {
+    SumsLine line;
+    line.kind = kind;
+    return line;
+}
+
+// The system takes a name up to its first NUL: the name shown must be the one opened.
+SumsLine summed(SumsLine parsed) {
+    parsed.kind = LineKind::Sum;
+    parsed.name.resize(std::min(parsed.name.size(), parsed.name.find('\0')));
+    return parsed;
 }
 
 bool hasSuffix(std::string_view text, std::string_view suffix) {
@@ -47,22 +51,6 @@ std::size_t trailingHexStart(std::string_view text) {
     while (start > 0 && isHex(text[start - 1]))
         --start;
     return start;
-}
-
-// The tags that OpenSSL writes for ours, as coreutils spells them.
-std::string ourTag(std::string tag) {
-    static const struct {
-        const char* theirs;
-        const char* ours;
-    } aliases[] = {
-        {"SHA2-256", "SHA256"},  {"SHA2-384", "SHA384"},   {"SHA2-512", "SHA512"},
-        {"RIPEMD160", "RMD160"}, {"RIPEMD-160", "RMD160"},
-    };
-    for (const auto& alias : aliases) {
-        if (tag == alias.theirs)
-            return alias.ours;
-    }
-    return tag;
 }
 
 bool setName(std::string_view text, bool escaped, SumsLine& parsed) {
@@ -100,7 +88,7 @@ bool parseTagged(std::string_view line, bool escaped, SumsLine& parsed) {
         parsed.scope = SumsScope::Tree;
         tag.resize(tag.size() - 5);
     }
-    parsed.tag = ourTag(std::move(tag));
+    parsed.tags = {ourTag(tag)};
     parsed.digests = {lowered(line.substr(hex))};
     return true;
 }
@@ -134,21 +122,75 @@ bool parseNameFirst(std::string_view line, bool escaped, SumsLine& parsed) {
     return true;
 }
 
+unsigned char byteAt(const std::string& text, std::size_t at) {
+    return static_cast<unsigned char>(text[at]);
+}
+
+// Whether a surrogate in UTF-8's three-byte form (ED A0 80 to ED BF BF)
+// starts at text[at]: a Windows name's unpaired surrogate as the walk
+// writes it, which is no UTF-8.
+bool isSurrogateAt(const std::string& text, std::size_t at) {
+    return at + 2 < text.size() && byteAt(text, at) == 0xED &&
+           (byteAt(text, at + 1) & 0xE0) == 0xA0 && (byteAt(text, at + 2) & 0xC0) == 0x80;
+}
+
+bool containsSurrogate(const std::string& text) {
+    for (std::size_t at = text.find('\xED'); at != std::string::npos;
+         at = text.find('\xED', at + 1)) {
+        if (isSurrogateAt(text, at))
+            return true;
+    }
+    return false;
+}
+
+// "\uD800" for the surrogate at text[at].
+std::string surrogateEscape(const std::string& text, std::size_t at) {
+    const unsigned unit =
+        0xD000u | ((byteAt(text, at + 1) & 0x3Fu) << 6) | (byteAt(text, at + 2) & 0x3Fu);
+    static const char digits[] = "0123456789ABCDEF";
+    std::string escape = "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        escape += digits[(unit >> shift) & 0xF];
+    return escape;
+}
+
+// The surrogate that the four hex digits at text[at] give, in its three-byte
+// form; false unless they are four hex digits of a surrogate.
+bool appendSurrogate(const std::string& text, std::size_t at, std::string& plain) {
+    if (text.size() - at < 4)
+        return false;
+    const std::string digits = text.substr(at, 4);
+    if (!std::all_of(digits.begin(), digits.end(), isHex))
+        return false;
+    const unsigned long unit = std::stoul(digits, nullptr, 16);
+    if (unit < 0xD800 || unit > 0xDFFF)
+        return false;
+    plain += '\xED';
+    plain += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    plain += static_cast<char>(0x80 | (unit & 0x3F));
+    return true;
+}
+
 } // namespace
 
 bool needsEscape(const std::string& name) {
-    return name.find_first_of("\\\n\r") != std::string::npos;
+    return name.find_first_of("\\\n\r") != std::string::npos || containsSurrogate(name);
 }
 
 std::string escapeName(const std::string& name) {
     std::string escaped;
     escaped.reserve(name.size());
-    for (const char c : name) {
-        switch (c) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        if (isSurrogateAt(name, at)) {
+            escaped += surrogateEscape(name, at);
+            at += 2;
+            continue;
+        }
+        switch (name[at]) {
         case '\\': escaped += "\\\\"; break;
         case '\n': escaped += "\\n"; break;
         case '\r': escaped += "\\r"; break;
-        default: escaped += c; break;
+        default: escaped += name[at]; break;
         }
     }
     return escaped;
@@ -167,6 +209,11 @@ bool unescapeName(const std::string& escaped, std::string& name) {
         case '\\': plain += '\\'; break;
         case 'n': plain += '\n'; break;
         case 'r': plain += '\r'; break;
+        case 'u':
+            if (!appendSurrogate(escaped, i + 1, plain))
+                return false;
+            i += 4;
+            break;
         default: return false;
         }
     }
@@ -198,27 +245,48 @@ SumsLine SumsParser::parse(std::string_view line) {
         // UTF-16 as Windows writes it (after its byte-order mark), or ASCII text in it.
         if (line.substr(0, 2) == "\xff\xfe" || line.substr(0, 2) == "\xfe\xff" ||
             (line.size() >= 2 && (line[0] == '\0') != (line[1] == '\0')))
-            return {LineKind::Utf16, SumsScope::File, "", {}, ""};
+            return kindOnly(LineKind::Utf16);
         if (line.substr(0, 3) == "\xef\xbb\xbf")
             line.remove_prefix(3);
     }
     // Sums files written on Windows end their lines with CR LF.
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
+    std::string_view text;
+    switch (signedText.read(line, text)) {
+    case ClearSigned::Part::Armour: return kindOnly(LineKind::Signature);
+    case ClearSigned::Part::Uncovered:
+        return kindOnly(trimmed(line).empty() ? LineKind::Skip : LineKind::Malformed);
+    case ClearSigned::Part::Text: break;
+    }
+    return parseText(text);
+}
+
+SumsLine SumsParser::parseText(std::string_view line) {
     while (!line.empty() && isBlank(line.front()))
         line.remove_prefix(1);
     if (line.empty() || line[0] == '#' || line[0] == ';')
-        return {LineKind::Skip, SumsScope::File, "", {}, ""};
-    const bool escaped = line[0] == '\\';
-    if (escaped)
-        line.remove_prefix(1);
+        return kindOnly(LineKind::Skip);
     SumsLine parsed;
-    if (!parseDigestFirst(line, escaped, parsed) && !parseTagged(line, escaped, parsed) &&
-        !parseNameFirst(line, escaped, parsed))
+    if (hashdeep.readHeader(line, parsed))
+        return parsed;
+    if (hashdeep.active())
+        return hashdeep.parse(line, parsed) ? summed(std::move(parsed)) : SumsLine{};
+    switch (windows.parse(line, parsed)) {
+    case WindowsHashes::Read::Frame: return kindOnly(LineKind::Skip);
+    case WindowsHashes::Read::Sum: return summed(std::move(parsed));
+    case WindowsHashes::Read::Malformed: return {};
+    case WindowsHashes::Read::NotOurs: break;
+    }
+    const bool escaped = line[0] == '\\';
+    const std::string_view unmarked = line.substr(escaped ? 1 : 0);
+    if (parseDigestFirst(unmarked, escaped, parsed) || parseTagged(unmarked, escaped, parsed) ||
+        parseNameFirst(unmarked, escaped, parsed))
+        return summed(std::move(parsed));
+    if (!isBareDigest(line))
         return {};
-    parsed.kind = LineKind::Sum;
-    // The system takes a name up to its first NUL: the name shown must be the one opened.
-    parsed.name.resize(std::min(parsed.name.size(), parsed.name.find('\0')));
+    parsed.kind = LineKind::Digest;
+    parsed.digests = {lowered(trimmed(line))};
     return parsed;
 }
 
@@ -226,6 +294,64 @@ const std::vector<std::string>& rhashOrder() {
     static const std::vector<std::string> order = {"CRC32",  "MD5",    "SHA1",  "RMD160",
                                                    "SHA256", "SHA384", "SHA512"};
     return order;
+}
+
+bool isBareDigest(std::string_view text) {
+    return isDigest(trimmed(text));
+}
+
+bool isDigest(std::string_view text) {
+    if (text.size() < 8 || text.size() > 128 || text.size() % 2 != 0)
+        return false;
+    for (const char c : text) {
+        if (!isHex(c))
+            return false;
+    }
+    return true;
+}
+
+std::string lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+std::string ourTag(std::string_view name) {
+    const std::string tag(name);
+    static const struct {
+        const char* theirs;
+        const char* ours;
+    } aliases[] = {
+        {"SHA2-256", "SHA256"},  {"SHA2-384", "SHA384"},   {"SHA2-512", "SHA512"},
+        {"RIPEMD160", "RMD160"}, {"RIPEMD-160", "RMD160"},
+    };
+    for (const auto& alias : aliases) {
+        if (tag == alias.theirs)
+            return alias.ours;
+    }
+    return tag;
+}
+
+std::string sidecarTag(std::string_view sumsName, std::size_t& suffixLength) {
+    const std::size_t dot = sumsName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    const std::string suffix = lowered(sumsName.substr(dot + 1));
+    static const struct {
+        const char* suffix;
+        const char* tag;
+    } suffixes[] = {
+        {"md5", "MD5"},       {"sha1", "SHA1"},     {"sha256", "SHA256"},    {"sha384", "SHA384"},
+        {"sha512", "SHA512"}, {"rmd160", "RMD160"}, {"ripemd160", "RMD160"}, {"crc32", "CRC32"},
+    };
+    for (const auto& known : suffixes) {
+        if (suffix == known.suffix) {
+            suffixLength = sumsName.size() - dot;
+            return known.tag;
+        }
+    }
+    return {};
 }
 
 } // namespace kelvane::cli

@@ -71,7 +71,7 @@ void save(HWND dialog) {
         return;
     const DWORD error = replaceFile(path, text);
     if (error != ERROR_SUCCESS)
-        showSystemError(error, loadString(IDS_WARNING));
+        showErrorBox(saveFailureText(error), loadString(IDS_WARNING));
 }
 
 void deleteAll(HWND dialog) {

@@ -2,6 +2,8 @@
 
 #include "ExtendedPath.h"
 #include "Handles.h"
+#include "UiHelpers.h"
+#include "resource.h"
 
 #include <cwchar>
 
@@ -78,16 +80,48 @@ DWORD linkCount(const std::wstring& path, DWORD& error) {
     return information.nNumberOfLinks;
 }
 
-// The existing file itself takes text: every one of its names sees it.
-DWORD writeInPlace(const std::wstring& path, const std::string& text) {
-    const FileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file.valid())
+// Reads the whole of an open file, which a result file to be written over
+// in place is small enough for.
+DWORD readWhole(HANDLE file, std::string& bytes) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size))
         return GetLastError();
-    const DWORD error = writeResult(file.get(), text);
+    if (size.QuadPart > static_cast<LONGLONG>(MAXDWORD))
+        return ERROR_FILE_TOO_LARGE;
+    bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr))
+        return GetLastError();
+    bytes.resize(read);
+    return ERROR_SUCCESS;
+}
+
+// Makes the open file hold exactly text, from its start.
+DWORD overwrite(HANDLE file, const std::string& text) {
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN))
+        return GetLastError();
+    const DWORD error = writeResult(file, text);
     if (error != ERROR_SUCCESS)
         return error;
-    return SetEndOfFile(file.get()) ? ERROR_SUCCESS : GetLastError();
+    return SetEndOfFile(file) ? ERROR_SUCCESS : GetLastError();
+}
+
+// The existing file itself takes text: every one of its names sees it. A
+// write that fails part of the way leaves new bytes over old ones, so the
+// old bytes, read first, are written back; when even that fails the code
+// carries LeftChanged.
+DWORD writeInPlace(const std::wstring& path, const std::string& text) {
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    if (!file.valid())
+        return GetLastError();
+    std::string old;
+    if (const DWORD error = readWhole(file.get(), old))
+        return error;
+    const DWORD error = overwrite(file.get(), text);
+    if (error == ERROR_SUCCESS || overwrite(file.get(), old) == ERROR_SUCCESS)
+        return error;
+    return error | LeftChanged;
 }
 
 DWORD moveIntoPlace(const std::wstring& temporary, const std::wstring& target) {
@@ -96,24 +130,42 @@ DWORD moveIntoPlace(const std::wstring& temporary, const std::wstring& target) {
                                                                                   : GetLastError();
 }
 
-DWORD replaceExisting(const std::wstring& temporary, const std::wstring& target) {
-    if (replaceExistingFile(target.c_str(), temporary.c_str(), nullptr,
-                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                            nullptr, nullptr))
-        return ERROR_SUCCESS;
-    const DWORD error = GetLastError();
-    // The replaced file is gone and the new one still has its temporary
-    // name: it takes the name, so that the text at least is saved.
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
-        moveIntoPlace(temporary, target) == ERROR_SUCCESS)
-        return ERROR_SUCCESS;
+// A name for the replaced file's backup, made as the temporary file's is: a
+// file created new, so that ReplaceFileW, which writes over it, never writes
+// over a file of the user's. Empty, with the reason in error, when none can
+// be made.
+std::wstring reserveBackup(const std::wstring& folder, DWORD seed, DWORD& error) {
+    std::wstring path;
+    if (!createTemporary(folder, seed, path).valid())
+        error = GetLastError();
+    return path;
+}
+
+// With a backup name, a failed replacement leaves each file under its own
+// name, except ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the replaced file is then
+// under the backup's name and none under its own, so it takes its own back.
+// The backup goes unless it is the only copy of the replaced file.
+DWORD replaceExisting(const std::wstring& temporary, const std::wstring& target,
+                      const std::wstring& folder, DWORD seed) {
+    DWORD error = ERROR_SUCCESS;
+    const std::wstring backup = reserveBackup(folder, seed, error);
+    if (backup.empty())
+        return error;
+    if (!replaceExistingFile(target.c_str(), temporary.c_str(), backup.c_str(),
+                             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                             nullptr, nullptr))
+        error = GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
+        moveIntoPlace(backup, target) != ERROR_SUCCESS)
+        return error;
+    DeleteFileW(backup.c_str());
     return error;
 }
 
 // The temporary file takes the target's place, or is deleted; only after a
 // failure of the move or the replacement may it still be there.
 DWORD putInPlace(const std::wstring& temporary, const std::wstring& target,
-                 const std::string& text) {
+                 const std::wstring& folder, const std::string& text, DWORD seed) {
     DWORD error = ERROR_SUCCESS;
     const DWORD links = linkCount(target, error);
     if (error != ERROR_SUCCESS)
@@ -124,7 +176,7 @@ DWORD putInPlace(const std::wstring& temporary, const std::wstring& target,
         DeleteFileW(temporary.c_str());
         return writeInPlace(target, text);
     }
-    return replaceExisting(temporary, target);
+    return replaceExisting(temporary, target, folder, seed);
 }
 
 } // namespace
@@ -147,15 +199,22 @@ DWORD replaceFile(const std::string& path, const std::string& text, DWORD seed) 
     const std::size_t lastSeparator = target.rfind(L'\\');
     if (lastSeparator == std::wstring::npos || lastSeparator + 1 == target.size())
         return ERROR_INVALID_NAME; // a folder, not a file
+    const std::wstring folder = target.substr(0, lastSeparator + 1);
     DWORD error = ERROR_SUCCESS;
-    const std::wstring temporary =
-        writeTemporary(target.substr(0, lastSeparator + 1), text, seed, error);
+    const std::wstring temporary = writeTemporary(folder, text, seed, error);
     if (temporary.empty())
         return error;
-    error = putInPlace(temporary, target, text);
+    error = putInPlace(temporary, target, folder, text, seed);
     if (error != ERROR_SUCCESS)
         DeleteFileW(temporary.c_str());
     return error;
+}
+
+std::string saveFailureText(DWORD result) {
+    const std::string reason = systemErrorText(result & ~LeftChanged);
+    if ((result & LeftChanged) == 0)
+        return reason;
+    return reason + "\n\n" + loadString(IDS_FILE_LEFT_CHANGED);
 }
 
 } // namespace kelvane

@@ -25,16 +25,28 @@ using ReplaceFileFunction = BOOL(WINAPI*)(LPCWSTR replaced, LPCWSTR replacement,
                                           DWORD flags, LPVOID exclude, LPVOID reserved);
 extern ReplaceFileFunction replaceExistingFile;
 
+// Set beside the failure's code in replaceFile's result when a file that was
+// written in place could not be given its old bytes back: it holds neither
+// text. Codes that applications define carry this bit, the system's never.
+constexpr DWORD LeftChanged = 0x20000000;
+
 // Makes path (in the ANSI code page, of any length) hold exactly text. The
 // text goes first into a new file in the same folder, which becomes a new
 // file of that name, or replaces an existing one with ReplaceFileW, which
 // keeps the replaced file's attributes, security, streams and identity. A
 // file with more than one name (hard links) is written in place instead,
 // once the new file has shown that the bytes can be written, so that every
-// name keeps seeing one file. A failure before the replacement leaves any
-// file of that name as it was, and no new file behind. The seed picks the
+// name keeps seeing one file; a write that fails there gives the file its
+// old bytes back, or says LeftChanged when it cannot. A failure before the replacement leaves any
+// file of that name as it was, and no new file behind; so does a failed
+// replacement, which keeps the replaced file under a backup name of the
+// temporary files' kind until the replacement is done. The seed picks the
 // temporary names, so that saves at different times rarely meet one
 // another's. ERROR_SUCCESS, or the code of the failure.
 DWORD replaceFile(const std::string& path, const std::string& text, DWORD seed = GetTickCount());
+
+// What the box of a failed save says: the system's text for the failure and,
+// after LeftChanged, that the file was left changed.
+std::string saveFailureText(DWORD result);
 
 } // namespace kelvane

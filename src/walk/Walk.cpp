@@ -30,13 +30,18 @@ Step stepFor(EntryKind kind, bool recursive, bool leadsBack) {
         return recursive && !leadsBack ? Step::Descend : Step::Skip;
     case EntryKind::HiddenSystemLink: return Step::Skip;
     case EntryKind::DanglingLink:
-    case EntryKind::Special: return Step::Fail;
+    case EntryKind::Special:
+    case EntryKind::Unopenable: return Step::Fail;
     }
     return Step::Fail;
 }
 
 Failure failureOf(EntryKind kind) {
-    return kind == EntryKind::DanglingLink ? Failure::DanglingLink : Failure::NotAFile;
+    switch (kind) {
+    case EntryKind::DanglingLink: return Failure::DanglingLink;
+    case EntryKind::Unopenable: return Failure::CannotOpen;
+    default: return Failure::NotAFile;
+    }
 }
 
 namespace {
@@ -99,7 +104,7 @@ public:
             case Step::Skip: break;
             case Step::Descend: outcome = walk(path); break;
             case Step::Read: outcome = handled(visitor(path, entry.size)); break;
-            case Step::Fail: outcome = handled({failureOf(entry.kind), path, 0}); break;
+            case Step::Fail: outcome = handled({failureOf(entry.kind), path, entry.error}); break;
             }
             if (!outcome.ok())
                 return outcome;

@@ -19,16 +19,20 @@ enum class EntryKind {
     LinkToDirectory,
     DanglingLink,
     Special, // FIFO, socket, device: reading it could block
-    // A link to a directory with the hidden and system attributes, as the
-    // junctions that Windows keeps in profiles for older programs ("My Music"),
-    // whose listing it denies: never followed, like a link back up the way.
+    // One of the junctions that Windows keeps in profiles for older programs
+    // ("My Music"; hidden and system), whose listing it denies: never
+    // followed, like a link back up the way.
     HiddenSystemLink,
+    // A link that the system would not open to tell what it leads to, for
+    // another reason than that nothing is there: fails with that reason.
+    Unopenable,
 };
 
 struct Entry {
     std::string name; // UTF-8
     EntryKind kind;
     std::uint64_t size; // as the listing reports it; 0 where the listing does not tell
+    int error = 0;      // the system's reason for an Unopenable entry
 };
 
 // Tells two directories apart when their paths do not: volume serial and

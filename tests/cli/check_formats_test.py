@@ -112,10 +112,11 @@ class Forms(base.Tree):
             ("BLAKE2, not offered", self.made("b2sum", "--tag"), 1, "",
              "no properly formatted checksum lines found", None),
             ("empty", b"", 1, "", "no properly formatted checksum lines found", None),
-            ("UTF-16", self.made("sha256sum").decode().encode("utf-16"), 1, "",
-             ": UTF-16 text, which is not read", None),
+            ("UTF-16", self.made("sha256sum").decode().encode("utf-16"), 0, all_ok(), "", None),
+            ("UTF-16, big-endian", b"\xfe\xff" + self.made("sha256sum").decode().encode(
+                "utf-16-be"), 0, all_ok(), "", None),
             ("UTF-16 without its mark", self.made("sha256sum").decode().encode("utf-16-le"), 1,
-             "", "UTF-16", None),
+             "", ": UTF-16 text without a byte-order mark, which is not read", None),
         ]
         if not WINDOWS:  # a name that Windows cannot hold
             write(self.root, "a\\b", b"abc")

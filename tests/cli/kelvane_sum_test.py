@@ -162,8 +162,6 @@ class Usage(unittest.TestCase):
             (["-r", "-c", "sums"], 2), (["-r", "--string", "a"], 2),
             (["-r", "--compare", "00", "."], 2),
             (["--string", "a", "--directory", "."], 2), (["-j", "0", "x"], 2),
-            (["--readers", "0", "x"], 2), (["--readers", "257", "x"], 2),
-            (["--readers", "one", "x"], 2),
             (["--compare", "00", "a", "b"], 2), (["-a", "md5,sha1", "--string", "a",
                                                   "--compare", "00"], 2),
         ]
@@ -173,7 +171,7 @@ class Usage(unittest.TestCase):
     def test_help_and_version(self):
         _, out, _ = run("--help")
         for text in ["--check", "--directory", "Exit status", "BLAKE2", "RIPEMD-160",
-                     "-r DIR", "--unlisted DIR", "--readers N"]:
+                     "-r DIR", "--unlisted DIR", "--readers=N"]:
             self.assertIn(text, out)
         self.assertEqual(run("--version")[1], "kelvane-sum 2.1.0\n")
 

@@ -151,6 +151,21 @@ class SeededTrees(Tree):
             self.assertEqual((code, verdicts(out)), (2, sorted(failed + [new + ": NEW"])), folder)
             self.assertIn("WARNING: 1 file is not listed", err)
 
+    @unittest.skipIf(WINDOWS, "Wine makes no name with an unpaired surrogate: cli_test's "
+                              "SurrogateNames lists them through the listing's seam")
+    def test_a_surrogate_in_its_three_bytes_is_escaped_and_checks(self):
+        # The bytes that the walk gives a Windows name's unpaired U+D800, beside
+        # U+FFFD in its place: ordered by their bytes, each read once.
+        files = {b"a\xed\xa0\x80": b"lone surrogate", "a\ufffd".encode(): b"replacement character"}
+        for name, data in files.items():
+            write(os.fsencode(self.root), os.path.join(b"s", name), data)
+        expected = "%s  s/a\ufffd\n\\%s  s/a\\uD800\n" % (
+            digest_of("sha256", b"replacement character"), digest_of("sha256", b"lone surrogate"))
+        sums = self.save("s.sums", self.listing("-r", "s"))
+        self.assertEqual(read(os.path.join(self.root, sums)).decode("utf-8"), expected)
+        code, out, err = run("-c", sums, cwd=self.root)
+        self.assertEqual((code, err, verdicts(out), out.count(": OK\n")), (0, "", [], 2))
+
     def test_unlisted_leaves_out_the_sums_files_and_reads_names_as_listed(self):
         seeded_tree(os.path.join(self.root, "t"), 101)
         inside = self.save("t/inside.sums", self.listing("-r", "./t"))

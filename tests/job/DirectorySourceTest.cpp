@@ -1,6 +1,7 @@
 // Directory jobs: the order in which files reach the one digest, and the
 // trees that must fail rather than give a digest of part of them.
 #include "HoldFile.h"
+#include "InjectedListing.h"
 #include "JobTesting.h"
 #include "MessageBoxCatcher.h"
 #include "SystemMessage.h"
@@ -322,18 +323,20 @@ private:
 void expectEntriesThatStopTheWalk(const std::string& notOnDisk, const std::string& caption) {
     struct Case {
         walk::EntryKind kind;
+        int error;
         std::string text;
     };
     const Case cases[] = {
-        {walk::EntryKind::DanglingLink, systemMessage(ERROR_PATH_NOT_FOUND)},
-        {walk::EntryKind::Special, notOnDisk},
+        {walk::EntryKind::DanglingLink, 0, systemMessage(ERROR_PATH_NOT_FOUND)},
+        {walk::EntryKind::Special, 0, notOnDisk},
+        {walk::EntryKind::Unopenable, ERROR_ACCESS_DENIED, systemMessage(ERROR_ACCESS_DENIED)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TempDirectory temp;
         temp.make("tree\\z.txt", contentOf("z.txt"));
         temp.make("tree\\a.txt", contentOf("a.txt"));
-        ListingWithEntry listing({"gone", c.kind, 0});
+        ListingWithEntry listing({"gone", c.kind, 0, c.error});
         MessageBoxCatcher boxes;
         JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree"));
         EXPECT_EQ(outcome.hash, nullptr);
@@ -348,6 +351,28 @@ TEST(DirectoryFailure, EntriesThatStopTheWalk) {
 
 TEST(DirectoryFailure, ItalianEntriesThatStopTheWalk) {
     expectEntriesThatStopTheWalk("Si può calcolare l'hash solo di file su disco", "Attenzione");
+}
+
+// A name that holds an unpaired surrogate (Windows allows it, Wine cannot
+// make it) is shown with U+FFFD in its place.
+void expectSurrogateShown(const std::string& notOnDisk, const std::string& caption) {
+    TempDirectory temp;
+    temp.makeDirectory("tree");
+    const InjectedListing listing(
+        {{L"a\xD800", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_AF_UNIX,
+          ERROR_SUCCESS}});
+    MessageBoxCatcher boxes;
+    JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree"));
+    EXPECT_EQ(outcome.hash, nullptr);
+    expectOneErrorBox(boxes, naming(notOnDisk, temp.path() + "\\tree\\a\xEF\xBF\xBD"), caption);
+}
+
+TEST(DirectoryFailure, AnUnpairedSurrogateIsShownAsReplacement) {
+    expectSurrogateShown("Only files stored on a disk can be hashed", "Warning");
+}
+
+TEST(DirectoryFailure, ItalianAnUnpairedSurrogateIsShownAsReplacement) {
+    expectSurrogateShown("Si può calcolare l'hash solo di file su disco", "Attenzione");
 }
 
 // A profile's "My Music", a junction that is hidden and system and whose
@@ -391,10 +416,13 @@ private:
     walk::Listing* previous;
 };
 
-// A long listing (a whole drive, a share) must not run on to its end.
+// A long listing (a whole drive, a share) must not run on to its end. The
+// files listed first are empty: a cancel is seen at every file, not only at
+// one with bytes.
 TEST(DirectoryCancel, ACancelWhileListingStopsTheWalkAtOnce) {
     TempDirectory temp;
-    temp.make("tree\\z.txt", "z");
+    temp.make("tree\\z.txt", "");
+    temp.make("tree\\y.txt", "");
     for (int i = 0; i < 20; ++i)
         temp.make("tree\\d" + std::to_string(10 + i) + "\\e", "e");
     CancelledWhileListed listing;

@@ -109,7 +109,10 @@ class Digests:
 def feed_order(path, recursive, way=()):
     """The files of a folder digest as the definition orders them: each
     folder's names in descending order of their UTF-8 bytes, sub-folders
-    walked where they stand, a link back up the walk left out."""
+    walked where they stand, a link back up the walk left out. The trees it
+    reads are POSIX ones: every link is a symbolic link, followed by the
+    rule of links; Windows' reparse tags and its hidden and system junctions
+    do not occur there."""
     here = os.stat(path)
     way = way + ((here.st_dev, here.st_ino),)
     for name in sorted(os.listdir(os.fsencode(path)), reverse=True):

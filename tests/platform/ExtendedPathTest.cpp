@@ -125,6 +125,34 @@ TEST(ExtendedLengthPath, NoPathIsNoPath) {
     EXPECT_EQ(extendedLengthPath(""), L"");
 }
 
+// Names that are not valid UTF-16 keep every unit on the way to UTF-8 and
+// back (WTF-8); shown, an unpaired surrogate is U+FFFD.
+TEST(Utf8Text, KeepsUnpairedSurrogates) {
+    struct Case {
+        std::wstring wide;
+        std::string utf8;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {L"caf\u00E9", "caf\xC3\xA9", L"caf\u00E9"},
+        {L"a\xD834\xDD1E", "a\xF0\x9D\x84\x9E", L"a\xD834\xDD1E"},
+        {L"a\xD800", "a\xED\xA0\x80", L"a\xFFFD"},
+        {L"\xDFFFz", "\xED\xBF\xBFz", L"\xFFFDz"},
+        {L"\xDC00\xD800", "\xED\xB0\x80\xED\xA0\x80", L"\xFFFD\xFFFD"},
+        {L"a\xFFFD", "a\xEF\xBF\xBD", L"a\xFFFD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8Text(c.wide), c.utf8) << c.utf8;
+        EXPECT_EQ(extendedLengthPath("C:\\" + c.utf8), L"\\\\?\\C:\\" + c.wide) << c.utf8;
+        EXPECT_EQ(wideText(c.utf8), c.shown) << c.utf8;
+    }
+    // A pair written as two surrogates is no WTF-8, nor are bytes that no
+    // UTF-8 holds: such a path names nothing.
+    for (const char* bad :
+         {"C:\\\xED\xA0\xBD\xED\xB8\x80", "C:\\\xFF", "C:\\\xC0\x80", "C:\\\xED\xA0"})
+        EXPECT_EQ(extendedLengthPath(bad), L"") << bad;
+}
+
 // "é" in the ANSI code page that the test runs in.
 std::string eAcuteInAnsi() {
     return GetACP() == CP_UTF8 ? "\xC3\xA9" : "\xE9";

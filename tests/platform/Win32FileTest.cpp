@@ -1,6 +1,7 @@
 // The Windows listing and file access on real files, in the code page that
 // the build declares and in the ANSI code page of a system before Windows 10
 // version 1903 (the build without the manifest's UTF-8 code page).
+#include "FileCalls.h"
 #include "SystemFile.h"
 #include "SystemListing.h"
 #include "TemporaryFiles.h"
@@ -71,6 +72,59 @@ TEST(Win32Files, ADirectoryOpensAsNoFile) {
     const int error = missing.open(temp.file("missing"), Opening::Named);
     EXPECT_TRUE(isNotFound(error));
     EXPECT_FALSE(isADirectory(error));
+}
+
+// A read at the end of a file that fails with error instead of giving 0
+// bytes, as a pipe whose writer closed it and some file systems end one.
+class FailingAtTheEnd {
+public:
+    explicit FailingAtTheEnd(DWORD error) : previous(readFileCall) {
+        ending = error;
+        readFileCall = read;
+    }
+    ~FailingAtTheEnd() { readFileCall = previous; }
+    FailingAtTheEnd(const FailingAtTheEnd&) = delete;
+    FailingAtTheEnd& operator=(const FailingAtTheEnd&) = delete;
+
+private:
+    static BOOL WINAPI read(HANDLE file, LPVOID buffer, DWORD length, LPDWORD got,
+                            LPOVERLAPPED overlapped) {
+        if (!ReadFile(file, buffer, length, got, overlapped) || *got > 0)
+            return *got > 0;
+        SetLastError(ending);
+        return FALSE;
+    }
+
+    static DWORD ending;
+    const ReadFileFunction previous;
+};
+
+DWORD FailingAtTheEnd::ending = ERROR_SUCCESS;
+
+// ERROR_HANDLE_EOF and ERROR_BROKEN_PIPE at the end are the end: every byte
+// read, no error; any other error is the read's failure.
+TEST(Win32Files, TheEndOfAFileMayComeAsAnError) {
+    TempDirectory temp;
+    const std::string path = temp.make("data", "0123456789");
+    struct Case {
+        DWORD ending;
+        int error; // of the read at the end
+    };
+    for (const Case& c :
+         {Case{ERROR_HANDLE_EOF, 0}, Case{ERROR_BROKEN_PIPE, 0}, Case{ERROR_CRC, ERROR_CRC}}) {
+        SCOPED_TRACE(c.ending);
+        const FailingAtTheEnd reads(c.ending);
+        SystemFile file;
+        ASSERT_EQ(file.open(path, Opening::Named), 0);
+        std::string content;
+        char buffer[4];
+        std::size_t got = 0;
+        int error = 0;
+        while ((error = file.read(buffer, sizeof buffer, got)) == 0 && got > 0)
+            content.append(buffer, got);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(content, "0123456789");
+    }
 }
 
 } // namespace

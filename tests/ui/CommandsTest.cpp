@@ -18,6 +18,7 @@
 #include <atomic>
 
 #include <cstring>
+#include <cwctype>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -587,6 +588,167 @@ TEST_F(DiskFullTest, TheFailureIsToldAndTheOldFileKept) {
 
 TEST_F(DiskFullTest, ItalianTheFailureIsToldAndTheOldFileKept) {
     expectTheOldFilesKept("Attenzione");
+}
+
+// A disk that fills up after the first write, which is the temporary file's:
+// the next write puts down half of its bytes and fails, as do all after it
+// unless the old bytes can be written back (they fit where they were).
+class FillingDisk {
+public:
+    explicit FillingDisk(bool restorable) : previous(writeResult) {
+        platformWrite = writeResult;
+        writesBackOldBytes = restorable;
+        calls = 0;
+        writeResult = write;
+    }
+    ~FillingDisk() { writeResult = previous; }
+    FillingDisk(const FillingDisk&) = delete;
+    FillingDisk& operator=(const FillingDisk&) = delete;
+
+private:
+    static DWORD write(HANDLE file, const std::string& text) {
+        ++calls;
+        if (calls == 1 || (calls > 2 && writesBackOldBytes))
+            return platformWrite(file, text);
+        DWORD written = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size() / 2), &written, nullptr);
+        return ERROR_DISK_FULL;
+    }
+
+    static ResultWriteFunction platformWrite;
+    static bool writesBackOldBytes;
+    static int calls;
+    const ResultWriteFunction previous;
+};
+
+ResultWriteFunction FillingDisk::platformWrite = nullptr;
+bool FillingDisk::writesBackOldBytes = false;
+int FillingDisk::calls = 0;
+
+// A file with two names is written in place; a write that fails part of the
+// way gives it its old bytes back, and when even that fails the box says
+// that the file was left changed.
+class InPlaceWriteTest : public CommandsTest {
+protected:
+    void expectInPlaceFailures(const std::string& leftChanged);
+};
+
+void InPlaceWriteTest::expectInPlaceFailures(const std::string& leftChanged) {
+    TempDirectory folder;
+    const std::string linked = folder.file("linked.MD5");
+    const std::string other = folder.file("other.MD5");
+    calculateString("abc");
+    for (const bool restorable : {true, false}) {
+        SCOPED_TRACE(restorable ? "old bytes written back" : "left changed");
+        DeleteFileA(other.c_str());
+        std::ofstream(linked, std::ios::binary | std::ios::trunc) << "precious old text";
+        ASSERT_TRUE(CreateHardLinkA(other.c_str(), linked.c_str(), nullptr));
+        {
+            const FillingDisk disk(restorable);
+            MessageBoxCatcher boxes(IDYES);
+            saveAs(linked);
+            ASSERT_EQ(boxes.caught().size(), 2u) << "the overwrite question, then the failure";
+            const std::string reason = systemMessage(ERROR_DISK_FULL);
+            EXPECT_EQ(boxes.caught()[1].text, restorable ? reason : reason + "\n\n" + leftChanged);
+        }
+        for (const std::string& path : {linked, other})
+            EXPECT_EQ(fileContent(path) == "precious old text", restorable) << path;
+        EXPECT_EQ(leftovers(folder.path()), 0);
+    }
+}
+
+TEST_F(InPlaceWriteTest, TheOldBytesComeBackWhenAWriteFails) {
+    expectInPlaceFailures("The file was left changed: it holds neither its old text nor "
+                          "the new one.");
+}
+
+TEST_F(InPlaceWriteTest, ItalianTheOldBytesComeBackWhenAWriteFails) {
+    expectInPlaceFailures("Il file \xC3\xA8 rimasto modificato: non contiene n\xC3\xA9 il "
+                          "testo precedente n\xC3\xA9 quello nuovo.");
+}
+
+// ReplaceFileW's end states that its documentation gives for a call with a
+// backup name, played on the real files: ERROR_UNABLE_TO_REMOVE_REPLACED and
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT leave each file under its own name,
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 leaves the replaced file under the
+// backup's name only; any other failure changes nothing. Without a backup
+// name the last two leave the replaced file under a name of the system's.
+class ReplacementEnd {
+public:
+    explicit ReplacementEnd(DWORD error) : previous(replaceExistingFile) {
+        ending = error;
+        backups.clear();
+        replaceExistingFile = replace;
+    }
+    ~ReplacementEnd() { replaceExistingFile = previous; }
+    ReplacementEnd(const ReplacementEnd&) = delete;
+    ReplacementEnd& operator=(const ReplacementEnd&) = delete;
+
+    struct Backup {
+        std::wstring name; // empty when none was given
+        bool existed;      // before the call
+    };
+    static std::vector<Backup> backups;
+
+private:
+    static BOOL WINAPI replace(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                               LPVOID exclude, LPVOID reserved) {
+        backups.push_back({backup ? backup : L"",
+                           backup && GetFileAttributesW(backup) != INVALID_FILE_ATTRIBUTES});
+        if (ending == ERROR_SUCCESS)
+            return ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+        const bool moved = ending == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 ||
+                           (ending == ERROR_UNABLE_TO_MOVE_REPLACEMENT && !backup);
+        if (moved)
+            MoveFileExW(replaced, backup ? backup : (std::wstring(replaced) + L"~").c_str(),
+                        MOVEFILE_REPLACE_EXISTING);
+        SetLastError(ending);
+        return FALSE;
+    }
+
+    static DWORD ending;
+    const ReplaceFileFunction previous;
+};
+
+std::vector<ReplacementEnd::Backup> ReplacementEnd::backups;
+DWORD ReplacementEnd::ending = ERROR_SUCCESS;
+
+bool isTemporaryName(const std::wstring& name) {
+    if (name.size() != 15 || name.compare(0, 3, L"kel") != 0 || name.compare(11, 4, L".tmp") != 0)
+        return false;
+    return std::all_of(name.begin() + 3, name.begin() + 11,
+                       [](wchar_t c) { return std::iswdigit(c) || (c >= L'A' && c <= L'F'); });
+}
+
+TEST_F(CommandsTest, AFailedReplacementKeepsTheOldFile) {
+    TempDirectory folder;
+    const std::string path = folder.file("abc.MD5");
+    calculateString("abc");
+    for (const DWORD ending :
+         {DWORD{ERROR_SUCCESS}, DWORD{ERROR_UNABLE_TO_REMOVE_REPLACED},
+          DWORD{ERROR_UNABLE_TO_MOVE_REPLACEMENT}, DWORD{ERROR_UNABLE_TO_MOVE_REPLACEMENT_2},
+          DWORD{ERROR_ACCESS_DENIED}}) {
+        SCOPED_TRACE(ending);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "old";
+        {
+            const ReplacementEnd replacement(ending);
+            MessageBoxCatcher boxes(IDYES);
+            saveAs(path);
+            const std::vector<CaughtBox> caught = boxes.caught();
+            ASSERT_EQ(caught.size(), ending == ERROR_SUCCESS ? 1u : 2u);
+            if (ending != ERROR_SUCCESS) {
+                EXPECT_EQ(caught[1].text, systemMessage(ending));
+            }
+            ASSERT_EQ(ReplacementEnd::backups.size(), 1u);
+            const std::wstring backup = ReplacementEnd::backups[0].name;
+            EXPECT_EQ(backup.substr(0, backup.rfind(L'\\') + 1), longPath(folder.path()) + L"\\");
+            EXPECT_TRUE(isTemporaryName(backup.substr(backup.rfind(L'\\') + 1)));
+            EXPECT_TRUE(ReplacementEnd::backups[0].existed) << "the backup's name was not made new";
+        }
+        EXPECT_EQ(fileContent(path), ending == ERROR_SUCCESS ? Md5OfAbc : "old");
+        EXPECT_EQ(entries(longPath(folder.path())), std::vector<std::wstring>{L"abc.MD5"})
+            << "a temporary or backup file was left";
+    }
 }
 
 TEST_F(CommandsTest, SaveWritesNothingUnderANameThatDoesNotFit) {

@@ -714,6 +714,8 @@ const StringEntry strings[] = {
      "changed.",
      "Il campo non può contenere tutto questo testo. Non viene calcolato nulla finché il testo non "
      "viene modificato."},
+    {20, "The file was left changed: it holds neither its old text nor the new one.",
+     "Il file è rimasto modificato: non contiene né il testo precedente né quello nuovo."},
 };
 
 // Every ID the program could ask for: the listed ones hold their text, no other has one.

@@ -66,12 +66,15 @@ TEST(WalkSteps, EachKind) {
         {EntryKind::Special, true, false, Step::Fail},
         {EntryKind::HiddenSystemLink, false, false, Step::Skip},
         {EntryKind::HiddenSystemLink, true, false, Step::Skip},
+        {EntryKind::Unopenable, false, false, Step::Fail},
+        {EntryKind::Unopenable, true, false, Step::Fail},
     };
     for (const auto& c : cases)
         EXPECT_EQ(stepFor(c.kind, c.recursive, c.leadsBack), c.expected)
             << static_cast<int>(c.kind) << " " << c.recursive << " " << c.leadsBack;
     EXPECT_EQ(failureOf(EntryKind::DanglingLink), Failure::DanglingLink);
     EXPECT_EQ(failureOf(EntryKind::Special), Failure::NotAFile);
+    EXPECT_EQ(failureOf(EntryKind::Unopenable), Failure::CannotOpen);
 }
 
 // A tree in memory: directories by path, links resolved to the directory
@@ -206,11 +209,13 @@ TEST(WalkDirectory, FailuresNameTheirPath) {
         {"dangling link", EntryKind::DanglingLink, false, Failure::DanglingLink, 0},
         {"FIFO", EntryKind::Special, true, Failure::NotAFile, 0},
         {"sub-directory", EntryKind::Directory, true, Failure::CannotList, 13},
+        {"link that cannot be opened", EntryKind::Unopenable, false, Failure::CannotOpen, 5},
     };
     for (const auto& c : cases) {
         FakeListing tree;
+        const int opening = c.kind == EntryKind::Unopenable ? c.error : 0;
         tree.directories["r"] = {
-            {"z", EntryKind::File, 0}, {"m", c.kind, 0}, {"a", EntryKind::File, 0}};
+            {"z", EntryKind::File, 0}, {"m", c.kind, 0, opening}, {"a", EntryKind::File, 0}};
         tree.unlistable["r/m"] = 13;
         Visited visited;
         const Outcome outcome = walkDirectory(tree, "r", c.recursive, visited.visitor());

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 namespace kelvane {
@@ -39,6 +40,98 @@ std::wstring wideForm(const std::string& text, UINT codePage, DWORD flags) {
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), length);
     return wide;
+}
+
+bool isHighSurrogate(std::uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(std::uint32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void appendUtf8(std::string& text, std::uint32_t codePoint) {
+    const auto byte = [&text](std::uint32_t value) { text += static_cast<char>(value); };
+    if (codePoint < 0x80) {
+        byte(codePoint);
+    } else if (codePoint < 0x800) {
+        byte(0xC0 | (codePoint >> 6));
+        byte(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        byte(0xE0 | (codePoint >> 12));
+        byte(0x80 | ((codePoint >> 6) & 0x3F));
+        byte(0x80 | (codePoint & 0x3F));
+    } else {
+        byte(0xF0 | (codePoint >> 18));
+        byte(0x80 | ((codePoint >> 12) & 0x3F));
+        byte(0x80 | ((codePoint >> 6) & 0x3F));
+        byte(0x80 | (codePoint & 0x3F));
+    }
+}
+
+void appendUtf16(std::wstring& text, std::uint32_t codePoint) {
+    if (codePoint < 0x10000) {
+        text += static_cast<wchar_t>(codePoint);
+        return;
+    }
+    codePoint -= 0x10000;
+    text += static_cast<wchar_t>(0xD800 + (codePoint >> 10));
+    text += static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF));
+}
+
+// The code point of the sequence at text[at], moving at past it; false when
+// the bytes there are neither UTF-8 nor a surrogate in UTF-8's form.
+bool nextCodePoint(const std::string& text, std::size_t& at, std::uint32_t& codePoint) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    std::uint32_t least = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return false;
+    }
+    if (text.size() - at < length)
+        return false;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return false;
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (codePoint < least || codePoint > 0x10FFFF)
+        return false;
+    at += length;
+    return true;
+}
+
+// The UTF-16 of WTF-8 text; false on a byte sequence that WTF-8 does not
+// define, a surrogate pair written as two surrogates included (a pair is
+// one four-byte sequence).
+bool decodeWtf8(const std::string& text, std::wstring& wide) {
+    wide.clear();
+    wide.reserve(text.size());
+    bool afterHighSurrogate = false;
+    for (std::size_t at = 0; at < text.size();) {
+        std::uint32_t codePoint = 0;
+        if (!nextCodePoint(text, at, codePoint) ||
+            (afterHighSurrogate && isLowSurrogate(codePoint)))
+            return false;
+        afterHighSurrogate = isHighSurrogate(codePoint);
+        appendUtf16(wide, codePoint);
+    }
+    return true;
 }
 
 bool fullPath(const std::wstring& path, std::wstring& full) {
@@ -83,7 +176,8 @@ std::wstring widen(const std::string& text) {
 }
 
 std::wstring extendedLengthPath(const std::string& utf8Path) {
-    return extendedLengthPath(wideForm(utf8Path, CP_UTF8, MB_ERR_INVALID_CHARS));
+    std::wstring wide;
+    return decodeWtf8(utf8Path, wide) ? extendedLengthPath(wide) : std::wstring();
 }
 
 std::wstring extendedLengthPath(const std::wstring& typed) {
@@ -114,7 +208,15 @@ std::string shownPath(const std::wstring& path) {
 }
 
 std::string utf8Text(const std::wstring& text) {
-    return narrowText(text, CP_UTF8);
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t unit = text[i];
+        if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1]))
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        appendUtf8(utf8, unit);
+    }
+    return utf8;
 }
 
 std::string ansiText(const std::string& utf8) {
@@ -122,7 +224,16 @@ std::string ansiText(const std::string& utf8) {
 }
 
 std::wstring wideText(const std::string& utf8) {
-    return wideForm(utf8, CP_UTF8, 0);
+    std::wstring wide;
+    if (!decodeWtf8(utf8, wide))
+        return wideForm(utf8, CP_UTF8, 0);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        if (isHighSurrogate(wide[i]) && i + 1 < wide.size() && isLowSurrogate(wide[i + 1]))
+            ++i;
+        else if (isHighSurrogate(wide[i]) || isLowSurrogate(wide[i]))
+            wide[i] = L'\xFFFD';
+    }
+    return wide;
 }
 
 } // namespace kelvane

@@ -26,15 +26,18 @@ std::wstring widen(const std::string& text);
 // Names appended to the result are taken literally: one backslash between
 // them, no "." or "..".
 std::wstring extendedLengthPath(const std::wstring& path);
-// The same of a UTF-8 path, in whatever code page the program runs; a path
-// that is not valid UTF-8 names nothing.
+// The same of a UTF-8 path (WTF-8, as utf8Text makes it), in whatever code
+// page the program runs; a path that is not valid WTF-8 names nothing.
 std::wstring extendedLengthPath(const std::string& utf8Path);
 
 // The path as users write it: without the extended-length prefix, in the
 // ANSI code page.
 std::string shownPath(const std::wstring& path);
 
-// The UTF-8 form of wide text.
+// The UTF-8 form of wide text, without loss: a surrogate without its
+// partner, which Windows' names may hold and UTF-8 cannot, becomes its own
+// three bytes (ED A0 80 for U+D800), as WTF-8 writes it. Text without one is
+// plain UTF-8.
 std::string utf8Text(const std::wstring& text);
 
 // UTF-8 text in the ANSI code page, for the dialog's boxes and fields; a
@@ -43,7 +46,8 @@ std::string ansiText(const std::string& utf8);
 
 // The UTF-16 form of UTF-8 text, for showing it: unlike widen, a byte
 // sequence that UTF-8 does not define becomes U+FFFD instead of losing the
-// whole text.
+// whole text, and so does a surrogate without its partner (one U+FFFD for
+// its three bytes).
 std::wstring wideText(const std::string& utf8);
 
 } // namespace kelvane

@@ -26,12 +26,8 @@ private:
 struct KernelHandleTraits {
     static void close(HANDLE handle) { CloseHandle(handle); }
 };
-struct FindHandleTraits {
-    static void close(HANDLE handle) { FindClose(handle); }
-};
 
 using FileHandle = ScopedHandle<KernelHandleTraits>;
-using FindHandle = ScopedHandle<FindHandleTraits>;
 
 // Whether an open file is stored on a disk. A read from a pipe, a console or
 // another device can wait for ever, and no Cancel reaches it there.

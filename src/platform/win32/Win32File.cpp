@@ -10,6 +10,7 @@
 namespace kelvane::platform {
 
 ReadFileFunction readFileCall = ReadFile;
+CreateFileFunction openFileCall = CreateFileW;
 
 SystemFile::~SystemFile() {
     close();
@@ -49,9 +50,9 @@ int openError(const std::wstring& path) {
 int SystemFile::open(const std::string& path, Opening) {
     close();
     const std::wstring extended = extendedLengthPath(path);
-    handle = CreateFileW(extended.c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    handle = openFileCall(extended.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return openError(extended);
     owned = true;

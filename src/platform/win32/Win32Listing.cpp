@@ -1,6 +1,7 @@
 #include "Win32Listing.h"
 
 #include "ExtendedPath.h"
+#include "FileCalls.h"
 #include "Handles.h"
 #include "SystemListing.h"
 
@@ -10,31 +11,93 @@ namespace kelvane::platform {
 
 namespace {
 
-// The file or directory that path leads to, links followed.
-bool readInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
-    const FileHandle file(CreateFileW(extendedLengthPath(path).c_str(), 0,
+// Reparse tags of WSL that MinGW-w64's headers lack: its symbolic links,
+// FIFOs, character and block devices.
+constexpr DWORD TagLxSymlink = 0xA000001D;
+constexpr DWORD TagLxFifo = 0x80000024;
+constexpr DWORD TagLxCharacterDevice = 0x80000025;
+constexpr DWORD TagLxBlockDevice = 0x80000026;
+
+DWORD fileInformation(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& information) {
+    const FileHandle file(CreateFileW(path.c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file.valid() && GetFileInformationByHandle(file.get(), &information) != 0;
+    if (!file.valid())
+        return GetLastError();
+    return GetFileInformationByHandle(file.get(), &information) ? ERROR_SUCCESS : GetLastError();
 }
 
-// A reparse point counts as a link; what it is a link to is known only by
-// following it.
-walk::EntryKind kindOf(DWORD attributes, const std::string& path) {
+struct ListingSearchTraits {
+    static void close(HANDLE search) { listingCalls.findClose(search); }
+};
+using ListingSearch = ScopedHandle<ListingSearchTraits>;
+
+// The file or directory that path leads to, links followed.
+bool readInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
+    return listingCalls.information(extendedLengthPath(path), information) == ERROR_SUCCESS;
+}
+
+// What a reparse point is, by its tag.
+enum class Reparse {
+    Link,       // what it is, is known only by following it
+    Stored,     // a file or directory whose data a filter keeps elsewhere
+    NotRegular, // no file on a disk that opening it would read
+};
+
+Reparse reparseOf(DWORD tag) {
+    switch (tag) {
+    case IO_REPARSE_TAG_DEDUP:
+    case IO_REPARSE_TAG_WOF: return Reparse::Stored;
+    case IO_REPARSE_TAG_AF_UNIX:
+    case IO_REPARSE_TAG_APPEXECLINK:
+    case TagLxSymlink:
+    case TagLxFifo:
+    case TagLxCharacterDevice:
+    case TagLxBlockDevice: return Reparse::NotRegular;
+    default:
+        // Every cloud sync provider's files, its own tag in the mask's bits.
+        if ((tag & ~static_cast<DWORD>(IO_REPARSE_TAG_CLOUD_MASK)) == IO_REPARSE_TAG_CLOUD)
+            return Reparse::Stored;
+        // Junctions, symbolic links and any tag unknown here: whatever the
+        // system opens them as.
+        return Reparse::Link;
+    }
+}
+
+// A link leads nowhere only when nothing is where it leads; any other
+// reason that it cannot be followed is the system's to tell.
+walk::EntryKind followedKind(const std::string& path, bool directory, int& error) {
+    BY_HANDLE_FILE_INFORMATION target;
+    const DWORD reason = listingCalls.information(extendedLengthPath(path), target);
+    if (reason == ERROR_SUCCESS)
+        return directory ? walk::EntryKind::LinkToDirectory : walk::EntryKind::LinkToFile;
+    if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND)
+        return walk::EntryKind::DanglingLink;
+    error = static_cast<int>(reason);
+    return walk::EntryKind::Unopenable;
+}
+
+walk::EntryKind kindOf(const WIN32_FIND_DATAW& found, const std::string& path, int& error) {
+    const DWORD attributes = found.dwFileAttributes;
     const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (attributes & FILE_ATTRIBUTE_DEVICE)
         return walk::EntryKind::Special;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    // The find data hold the reparse tag only for a reparse point.
+    const Reparse reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                                ? reparseOf(found.dwReserved0)
+                                : Reparse::Stored;
+    if (reparse == Reparse::Stored)
         return directory ? walk::EntryKind::Directory : walk::EntryKind::File;
-    if (isHiddenSystemLink(attributes))
+    if (reparse == Reparse::NotRegular)
+        return walk::EntryKind::Special;
+    if (isHiddenSystemLink(attributes, found.dwReserved0))
         return walk::EntryKind::HiddenSystemLink;
-    BY_HANDLE_FILE_INFORMATION target;
-    if (!readInformation(path, target))
-        return walk::EntryKind::DanglingLink;
-    return directory ? walk::EntryKind::LinkToDirectory : walk::EntryKind::LinkToFile;
+    return followedKind(path, directory, error);
 }
 
 } // namespace
+
+ListingCalls listingCalls = {FindFirstFileExW, FindNextFileW, FindClose, fileInformation};
 
 bool isEmptyListing(DWORD error) {
     // ERROR_FILE_NOT_FOUND: a directory without even "." and "..", as the
@@ -46,10 +109,10 @@ bool isEndOfListing(DWORD error) {
     return error == ERROR_NO_MORE_FILES;
 }
 
-bool isHiddenSystemLink(DWORD attributes) {
+bool isHiddenSystemLink(DWORD attributes, DWORD tag) {
     const DWORD link = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY |
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    return (attributes & link) == link;
+    return (attributes & link) == link && tag == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
 bool SystemListing::isDirectory(const std::string& path) {
@@ -70,9 +133,9 @@ int SystemListing::list(const std::string& directory, std::vector<walk::Entry>& 
     pattern += L'*';
     WIN32_FIND_DATAW found;
     // Basic information leaves out the short names, which are never used.
-    const FindHandle search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                             FindExSearchNameMatch, nullptr,
-                                             FIND_FIRST_EX_LARGE_FETCH));
+    const ListingSearch search(listingCalls.findFirst(pattern.c_str(), FindExInfoBasic, &found,
+                                                      FindExSearchNameMatch, nullptr,
+                                                      FIND_FIRST_EX_LARGE_FETCH));
     if (!search.valid()) {
         const DWORD error = GetLastError();
         return isEmptyListing(error) ? 0 : static_cast<int>(error);
@@ -83,9 +146,10 @@ int SystemListing::list(const std::string& directory, std::vector<walk::Entry>& 
             continue;
         const std::uint64_t size =
             (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-        entries.push_back(
-            {name, kindOf(found.dwFileAttributes, walk::joinPath(directory, name, '\\')), size});
-    } while (FindNextFileW(search.get(), &found));
+        int error = 0;
+        const walk::EntryKind kind = kindOf(found, walk::joinPath(directory, name, '\\'), error);
+        entries.push_back({name, kind, size, error});
+    } while (listingCalls.findNext(search.get(), &found));
     const DWORD error = GetLastError();
     return isEndOfListing(error) ? 0 : static_cast<int>(error);
 }

@@ -13,8 +13,10 @@ bool isEmptyListing(DWORD error);
 // must not leave any of it out.
 bool isEndOfListing(DWORD error);
 
-// Whether a listed entry is a link to a directory with both the hidden and
-// the system attribute, which the walk leaves out without following it.
-bool isHiddenSystemLink(DWORD attributes);
+// Whether a listed entry is a junction (a mount point) with the directory,
+// hidden and system attributes, as the ones that Windows keeps in profiles
+// for older programs, which the walk leaves out without following it. Any
+// other link follows the rule of links.
+bool isHiddenSystemLink(DWORD attributes, DWORD tag);
 
 } // namespace kelvane::platform
