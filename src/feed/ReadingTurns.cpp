@@ -4,7 +4,12 @@
 
 namespace kelvane::feed {
 
-ReadingTurns::ReadingTurns(TurnRule rule) : rule{std::max(rule.readers, 1u), rule.everyDevice} {}
+platform::Device ReadingTurns::systemAnswer(const platform::SystemFile& file) {
+    return file.device();
+}
+
+ReadingTurns::ReadingTurns(TurnRule rule, DeviceAnswer answer)
+    : rule{std::max(rule.readers, 1u), rule.everyDevice}, answer(answer) {}
 
 ReadingTurns::Turn::~Turn() {
     if (reading)
@@ -27,6 +32,24 @@ bool ReadingTurns::Turn::wait(const platform::Device& device) {
 bool ReadingTurns::limits(const platform::Device& device) const {
     return device.identified &&
            (rule.everyDevice || device.seekPenalty == platform::SeekPenalty::Yes);
+}
+
+platform::Device ReadingTurns::deviceOf(const platform::SystemFile& file) {
+    std::uint64_t system = 0;
+    if (!file.fileSystem(system))
+        return answer(file);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = known.find(system);
+        if (found != known.end())
+            return found->second;
+    }
+    // Asked outside the lock: the system may take its time, and two
+    // readers that ask at once get the same answer.
+    const platform::Device device = answer(file);
+    const std::lock_guard<std::mutex> lock(mutex);
+    known.emplace(system, device);
+    return device;
 }
 
 void ReadingTurns::cancel() {

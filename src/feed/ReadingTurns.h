@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Device.h"
+#include "SystemFile.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -38,7 +39,12 @@ struct TurnRule {
 // alone, so this part keeps its own lock.
 class ReadingTurns {
 public:
-    explicit ReadingTurns(TurnRule rule);
+    // How the device of an opened file is learnt: the system's answer, or a
+    // test's for a device that it has not got.
+    using DeviceAnswer = platform::Device (*)(const platform::SystemFile& file);
+    static platform::Device systemAnswer(const platform::SystemFile& file);
+
+    explicit ReadingTurns(TurnRule rule, DeviceAnswer answer = systemAnswer);
     ReadingTurns(const ReadingTurns&) = delete;
     ReadingTurns& operator=(const ReadingTurns&) = delete;
 
@@ -53,6 +59,7 @@ public:
         // Tells the device of the opened file and waits until it may be
         // read; false once the turns are cancelled. Called at most once.
         bool wait(const platform::Device& device);
+        bool wait(const platform::SystemFile& file) { return wait(turns.deviceOf(file)); }
         // Which of its device's turns it had: 0, 1, 2, ... in the order
         // given. What a test of the order reads.
         std::uint64_t place() const { return given; }
@@ -68,6 +75,11 @@ public:
 
     // Whether the rule holds back the readers of device.
     bool limits(const platform::Device& device) const;
+
+    // The device of an opened file: the answer for the first file of each
+    // file system, kept for the others, so that a walk of many small files
+    // asks the system once.
+    platform::Device deviceOf(const platform::SystemFile& file);
 
     // Every waiting reader goes on at once, told that it may not read.
     void cancel();
@@ -95,11 +107,13 @@ private:
     bool mayRead(std::uint64_t sequence, const Line& line) const;
 
     const TurnRule rule;
+    const DeviceAnswer answer;
     mutable std::mutex mutex;
     std::condition_variable changed; // a file told, or a turn ended
     std::uint64_t toldBefore = 0;    // every file before it has told
     std::set<std::uint64_t> toldAhead;
-    std::map<std::uint64_t, Line> lines; // by device
+    std::map<std::uint64_t, Line> lines;             // by device
+    std::map<std::uint64_t, platform::Device> known; // by file system
     unsigned waiters = 0;
     bool stopped = false;
 };

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -246,6 +249,37 @@ TEST(ReadingTurns, ACancelEndsEveryWait) {
         thread.join();
     EXPECT_EQ(refused, 4u);
     EXPECT_FALSE(zero.wait(SpinningA));
+}
+
+std::atomic<unsigned> answersGiven{0};
+
+Device spinningAnswer(const platform::SystemFile&) {
+    ++answersGiven;
+    return SpinningA;
+}
+
+// The system is asked once for each file system, not for each file: what
+// has no file system (here a file not open) is asked every time.
+TEST(ReadingTurns, TheAnswerIsAskedOnceForEachFileSystem) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) /
+        ("reading-turns-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    answersGiven = 0;
+    ReadingTurns turns(TurnRule{1, false}, spinningAnswer);
+    for (const char* name : {"a", "b", "c"}) {
+        const std::string path = (folder / name).string();
+        std::ofstream(path) << name;
+        platform::SystemFile file;
+        ASSERT_EQ(file.open(path, platform::Opening::Named), 0);
+        EXPECT_EQ(turns.deviceOf(file).identity, SpinningA.identity);
+    }
+    EXPECT_EQ(answersGiven, 1u);
+    const platform::SystemFile unopened;
+    turns.deviceOf(unopened);
+    turns.deviceOf(unopened);
+    EXPECT_EQ(answersGiven, 3u);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -8,11 +8,18 @@
 
 namespace kelvane::platform {
 
-Device SystemFile::device() const {
+bool SystemFile::fileSystem(std::uint64_t& number) const {
     struct stat status;
     if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    number = static_cast<std::uint64_t>(status.st_dev);
+    return true;
+}
+
+Device SystemFile::device() const {
+    std::uint64_t fileDevice = 0;
+    if (!fileSystem(fileDevice))
         return {};
-    const auto fileDevice = static_cast<std::uint64_t>(status.st_dev);
 #ifdef __linux__
     struct statfs system;
     if (fstatfs(descriptor, &system) != 0)

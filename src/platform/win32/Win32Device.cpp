@@ -104,11 +104,19 @@ Device deviceOfVolume(const std::wstring& volume, DWORD volumeSerial) {
     return {true, DiskIdentity + number, penaltyOf(disk.get())};
 }
 
-Device SystemFile::device() const {
+bool SystemFile::fileSystem(std::uint64_t& number) const {
     BY_HANDLE_FILE_INFORMATION information;
     if (!regular || !GetFileInformationByHandle(handle, &information))
+        return false;
+    number = information.dwVolumeSerialNumber;
+    return true;
+}
+
+Device SystemFile::device() const {
+    std::uint64_t serial = 0;
+    if (!fileSystem(serial))
         return {};
-    const Device unknown{true, information.dwVolumeSerialNumber, SeekPenalty::Unknown};
+    const Device unknown{true, serial, SeekPenalty::Unknown};
     const std::wstring volume = volumeOf(handle);
     if (volume.empty())
         return unknown;
@@ -117,7 +125,7 @@ Device SystemFile::device() const {
     const UINT type = GetDriveTypeW((volume + L"\\").c_str());
     if (type != DRIVE_FIXED && type != DRIVE_REMOVABLE)
         return unknown;
-    return deviceOfVolume(volume, information.dwVolumeSerialNumber);
+    return deviceOfVolume(volume, static_cast<DWORD>(serial));
 }
 
 } // namespace kelvane::platform
