@@ -4,12 +4,12 @@
 
 namespace kelvane::feed {
 
-platform::Device ReadingTurns::systemAnswer(const platform::SystemFile& file) {
+platform::Device systemAnswer(const platform::SystemFile& file) {
     return file.device();
 }
 
-ReadingTurns::ReadingTurns(TurnRule rule, DeviceAnswer answer)
-    : rule{std::max(rule.readers, 1u), rule.everyDevice}, answer(answer) {}
+ReadingTurns::ReadingTurns(TurnRule rule)
+    : rule{std::max(rule.readers, 1u), rule.everyDevice, rule.answer} {}
 
 ReadingTurns::Turn::~Turn() {
     if (reading)
@@ -37,7 +37,7 @@ bool ReadingTurns::limits(const platform::Device& device) const {
 platform::Device ReadingTurns::deviceOf(const platform::SystemFile& file) {
     std::uint64_t system = 0;
     if (!file.fileSystem(system))
-        return answer(file);
+        return rule.answer(file);
     {
         const std::lock_guard<std::mutex> lock(mutex);
         const auto found = known.find(system);
@@ -46,7 +46,7 @@ platform::Device ReadingTurns::deviceOf(const platform::SystemFile& file) {
     }
     // Asked outside the lock: the system may take its time, and two
     // readers that ask at once get the same answer.
-    const platform::Device device = answer(file);
+    const platform::Device device = rule.answer(file);
     const std::lock_guard<std::mutex> lock(mutex);
     known.emplace(system, device);
     return device;

@@ -11,6 +11,11 @@
 
 namespace kelvane::feed {
 
+// How the device of an opened file is learnt: the system's answer
+// (systemAnswer), or a test's for a device that it has not got.
+using DeviceAnswer = platform::Device (*)(const platform::SystemFile& file);
+platform::Device systemAnswer(const platform::SystemFile& file);
+
 // How many readers may read from one device at once.
 struct TurnRule {
     // On a device with a seek penalty; 1 reads its files one after another.
@@ -18,6 +23,7 @@ struct TurnRule {
     // The count holds on every device, whatever it tells (kelvane-sum's
     // --readers); a file on no device (a pipe) is never held back.
     bool everyDevice = false;
+    DeviceAnswer answer = systemAnswer;
 };
 
 // Turns at reading a device, so that a spinning disk reads its files one
@@ -39,12 +45,7 @@ struct TurnRule {
 // alone, so this part keeps its own lock.
 class ReadingTurns {
 public:
-    // How the device of an opened file is learnt: the system's answer, or a
-    // test's for a device that it has not got.
-    using DeviceAnswer = platform::Device (*)(const platform::SystemFile& file);
-    static platform::Device systemAnswer(const platform::SystemFile& file);
-
-    explicit ReadingTurns(TurnRule rule, DeviceAnswer answer = systemAnswer);
+    explicit ReadingTurns(TurnRule rule);
     ReadingTurns(const ReadingTurns&) = delete;
     ReadingTurns& operator=(const ReadingTurns&) = delete;
 
@@ -107,7 +108,6 @@ private:
     bool mayRead(std::uint64_t sequence, const Line& line) const;
 
     const TurnRule rule;
-    const DeviceAnswer answer;
     mutable std::mutex mutex;
     std::condition_variable changed; // a file told, or a turn ended
     std::uint64_t toldBefore = 0;    // every file before it has told

@@ -266,7 +266,7 @@ TEST(ReadingTurns, TheAnswerIsAskedOnceForEachFileSystem) {
         ("reading-turns-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     answersGiven = 0;
-    ReadingTurns turns(TurnRule{1, false}, spinningAnswer);
+    ReadingTurns turns(TurnRule{1, false, spinningAnswer});
     for (const char* name : {"a", "b", "c"}) {
         const std::string path = (folder / name).string();
         std::ofstream(path) << name;
