@@ -53,11 +53,11 @@ platform::Device ReadingTurns::deviceOf(const platform::SystemFile& file) {
 }
 
 void ReadingTurns::cancel() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        stopped = true;
-    }
-    changed.notify_all();
+    const std::lock_guard<std::mutex> lock(mutex);
+    stopped = true;
+    for (const auto& [identity, line] : lines)
+        for (const auto& [sequence, waiting] : line.waiting)
+            waiting->notify_one();
 }
 
 unsigned ReadingTurns::highWater(std::uint64_t identity) const {
@@ -79,51 +79,46 @@ void ReadingTurns::tell(std::uint64_t sequence) {
     }
 }
 
-bool ReadingTurns::mayRead(std::uint64_t sequence, const Line& line) const {
-    return sequence < toldBefore && *line.waiting.begin() == sequence &&
+bool ReadingTurns::mayRead(const Line& line) const {
+    return !line.waiting.empty() && line.waiting.begin()->first < toldBefore &&
            line.reading < rule.readers;
 }
 
+void ReadingTurns::wakeReady() {
+    for (const auto& [identity, line] : lines)
+        if (mayRead(line))
+            line.waiting.begin()->second->notify_one();
+}
+
 bool ReadingTurns::take(std::uint64_t sequence, std::uint64_t identity, std::uint64_t& place) {
+    std::condition_variable mine;
     std::unique_lock<std::mutex> lock(mutex);
     tell(sequence);
     Line& line = lines[identity];
-    line.waiting.insert(sequence);
-    if (waiters++ > 0)
-        changed.notify_all(); // files after this one may read now
-    changed.wait(lock, [&] { return stopped || mayRead(sequence, line); });
-    --waiters;
+    line.waiting.emplace(sequence, &mine);
+    wakeReady(); // files after this one, or this one
+    mine.wait(lock, [&] {
+        return stopped || (line.waiting.begin()->first == sequence && mayRead(line));
+    });
     line.waiting.erase(sequence);
     if (stopped)
         return false;
     line.mostReading = std::max(line.mostReading, ++line.reading);
     place = line.given++;
-    // The next of this device's line may read beside it.
-    if (waiters > 0 && line.reading < rule.readers) {
-        lock.unlock();
-        changed.notify_all();
-    }
+    wakeReady(); // the next of the line may read beside it
     return true;
 }
 
 void ReadingTurns::pass(std::uint64_t sequence) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        tell(sequence);
-        if (waiters == 0)
-            return;
-    }
-    changed.notify_all();
+    const std::lock_guard<std::mutex> lock(mutex);
+    tell(sequence);
+    wakeReady();
 }
 
 void ReadingTurns::giveBack(std::uint64_t identity) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        --lines[identity].reading;
-        if (waiters == 0)
-            return;
-    }
-    changed.notify_all();
+    const std::lock_guard<std::mutex> lock(mutex);
+    --lines[identity].reading;
+    wakeReady();
 }
 
 } // namespace kelvane::feed

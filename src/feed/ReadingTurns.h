@@ -42,7 +42,10 @@ struct TurnRule {
 // Whether a reader may go on hangs on three things at once: which files have
 // told their device, each device's line of files, and how many read from it.
 // The queue, the ordered window and the thread budget each hold one of these
-// alone, so this part keeps its own lock.
+// alone, so this part keeps its own lock. Each waiting reader waits on a
+// condition of its own, woken only once it may read: a walk of small files
+// hands the turn on at every file, and waking every reader each time would
+// cost more than the reading.
 class ReadingTurns {
 public:
     explicit ReadingTurns(TurnRule rule);
@@ -91,7 +94,8 @@ public:
 
 private:
     struct Line {
-        std::set<std::uint64_t> waiting;
+        // By sequence, each with the condition that its reader waits on.
+        std::map<std::uint64_t, std::condition_variable*> waiting;
         unsigned reading = 0;
         unsigned mostReading = 0;
         std::uint64_t given = 0; // turns
@@ -105,16 +109,17 @@ private:
     void giveBack(std::uint64_t identity);
     // These with the lock held.
     void tell(std::uint64_t sequence);
-    bool mayRead(std::uint64_t sequence, const Line& line) const;
+    // Whether the first of the line may read.
+    bool mayRead(const Line& line) const;
+    // Wakes the first of every line that may read now.
+    void wakeReady();
 
     const TurnRule rule;
     mutable std::mutex mutex;
-    std::condition_variable changed; // a file told, or a turn ended
-    std::uint64_t toldBefore = 0;    // every file before it has told
+    std::uint64_t toldBefore = 0; // every file before it has told
     std::set<std::uint64_t> toldAhead;
     std::map<std::uint64_t, Line> lines;             // by device
     std::map<std::uint64_t, platform::Device> known; // by file system
-    unsigned waiters = 0;
     bool stopped = false;
 };
 
