@@ -3,6 +3,7 @@
 #include "ExtendedPath.h"
 #include "Handles.h"
 #include "ProgressDialog.h"
+#include "SystemError.h"
 #include "SystemFile.h"
 #include "UiHelpers.h"
 #include "resource.h"
@@ -50,7 +51,7 @@ Hash* HashThread::run() {
         return nullptr;
     }
 
-    INT_PTR code = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), owner,
+    INT_PTR code = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS), owner,
                                    progressDialogProc, reinterpret_cast<LPARAM>(this));
     // The dialog reaps the worker when the job ends. A worker still here means
     // the dialog failed, whatever it returned: an invalid owner makes it return
@@ -273,7 +274,7 @@ void HashThread::reportFailure(const walk::Outcome& outcome, bool listed) {
     case walk::Failure::NotAFile: reportAbout(loadString(IDS_NOT_ON_DISK), named); break;
     case walk::Failure::DanglingLink:
         // What the link leads to is not there.
-        reportAbout(systemErrorText(ERROR_PATH_NOT_FOUND), named);
+        reportSystemError(static_cast<int>(ERROR_PATH_NOT_FOUND), named);
         break;
     case walk::Failure::EndedEarly:
         // A file that ended before its size at opening: no digest of a part of it.
@@ -281,15 +282,13 @@ void HashThread::reportFailure(const walk::Outcome& outcome, bool listed) {
         break;
     case walk::Failure::CannotOpen:
         // A folder named as the File source: what opening it said, denied access.
-        reportAbout(systemErrorText(platform::isADirectory(outcome.error)
-                                        ? ERROR_ACCESS_DENIED
-                                        : static_cast<DWORD>(outcome.error)),
-                    named);
+        reportSystemError(platform::isADirectory(outcome.error)
+                              ? static_cast<int>(ERROR_ACCESS_DENIED)
+                              : outcome.error,
+                          named);
         break;
     case walk::Failure::CannotList:
-    case walk::Failure::CannotRead:
-        reportAbout(systemErrorText(static_cast<DWORD>(outcome.error)), named);
-        break;
+    case walk::Failure::CannotRead: reportSystemError(outcome.error, named); break;
     }
 }
 
@@ -297,6 +296,10 @@ void HashThread::reportAbout(const std::string& text, const std::wstring* named)
     // In a folder of thousands of files, the text alone leaves the user no
     // way to find the one it is about.
     showErrorBox(named ? text + "\n\n" + shownPath(*named) : text, loadString(IDS_WARNING));
+}
+
+void HashThread::reportSystemError(int error, const std::wstring* named) {
+    reportAbout(ansiText(platform::systemErrorText(error)), named);
 }
 
 INT_PTR HashThread::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -114,6 +114,8 @@ private:
     // The error box about one file or directory: the text, and below a blank
     // line the path when there is one to name.
     static void reportAbout(const std::string& text, const std::wstring* named);
+    // The same with the system's text for an error code.
+    static void reportSystemError(int error, const std::wstring* named);
 
     int shownPosition; // the bar's position in the worker's last WM_HASH_PROGRESS
     // The start of a chunk that a file's next piece completes.

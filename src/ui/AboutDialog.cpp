@@ -20,28 +20,28 @@ struct AboutState {
     HWND title = nullptr;
     HWND siteLink = nullptr;
     HWND mailLink = nullptr;
-    HFONT titleFont = nullptr; // owned
-    HFONT siteFont = nullptr;  // owned
-    HFONT mailFont = nullptr;  // the mail link's own: not ours to delete
+    OwnedFont titleFont;
+    OwnedFont siteFont;
+    HFONT mailFont = nullptr; // the mail link's own: not ours to delete
 };
 
 AboutState about;
 
-HFONT createTahoma(int heightAt96, int weight, bool underlined) {
-    return CreateFontA(scaledForDisplay(heightAt96), 0, 0, 0, weight, FALSE, underlined, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       VARIABLE_PITCH | FF_SWISS, "Tahoma");
+OwnedFont createTahoma(int heightAt96, int weight, bool underlined) {
+    return OwnedFont(CreateFontA(scaledForDisplay(heightAt96), 0, 0, 0, weight, FALSE, underlined,
+                                 FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "Tahoma"));
 }
 
-HFONT createSiteFont() {
+OwnedFont createSiteFont() {
     return createTahoma(SiteHeight, 999, true);
 }
 
-HFONT createUnderlined(HFONT font) {
+OwnedFont createUnderlined(HFONT font) {
     LOGFONTA description{};
     GetObjectA(font, sizeof description, &description);
     description.lfUnderline = TRUE;
-    return CreateFontIndirectA(&description);
+    return OwnedFont(CreateFontIndirectA(&description));
 }
 
 void setFont(HWND control, HFONT font) {
@@ -54,8 +54,8 @@ void onInitDialog(HWND dialog) {
     about.mailLink = GetDlgItem(dialog, IDC_MAIL_LINK);
     about.titleFont = createTahoma(TitleHeight, 800, false);
     about.siteFont = createSiteFont();
-    setFont(about.siteLink, about.siteFont);
-    setFont(about.title, about.titleFont);
+    setFont(about.siteLink, about.siteFont.get());
+    setFont(about.title, about.titleFont.get());
     // The site link looks the same under the pointer: its hover font is a twin.
     installHyperlink(about.siteLink, PublisherSiteTarget, createSiteFont());
     about.mailFont = reinterpret_cast<HFONT>(SendMessageA(about.mailLink, WM_GETFONT, 0, 0));
@@ -72,7 +72,7 @@ void onMouseMove(HWND dialog) {
     HyperlinkState& links = hyperlinkState();
     if (links.hoverWindow == dialog)
         return;
-    setFont(about.siteLink, about.siteFont);
+    setFont(about.siteLink, about.siteFont.get());
     setFont(about.mailLink, about.mailFont);
     links.hoverWindow = dialog;
 }
@@ -96,11 +96,8 @@ void onClose(HWND dialog) {
     EndDialog(dialog, 0);
     removeHyperlink(about.siteLink);
     removeHyperlink(about.mailLink);
-    // A second close before the dialog is gone finds nothing left to free.
-    if (about.siteFont != nullptr)
-        DeleteObject(about.siteFont);
-    if (about.titleFont != nullptr)
-        DeleteObject(about.titleFont);
+    // Deletes the fonts; a second close before the dialog is gone finds
+    // nothing left to free.
     about = AboutState{};
 }
 
@@ -117,7 +114,7 @@ HighContrastQuery highContrastOn = systemHighContrast;
 void showAboutDialog(HWND owner) {
     const HINSTANCE module = GetModuleHandleA(nullptr);
     hyperlinkState().module = module;
-    if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_ABOUT), owner, aboutDialogProc, 0) == -1)
+    if (DialogBoxParamW(module, MAKEINTRESOURCEW(IDD_ABOUT), owner, aboutDialogProc, 0) == -1)
         showErrorBox(loadString(IDS_WARNING), loadString(IDS_WARNING));
 }
 

@@ -1,6 +1,7 @@
 #include "Calculation.h"
 
 #include "DigestHex.h"
+#include "ExtendedPath.h"
 #include "Hash.h"
 #include "HashThread.h"
 #include "MainDialog.h"
@@ -36,7 +37,9 @@ void showPlaceholder(HWND dialog) {
 
 void calculate(HWND dialog) {
     MainDialogState& state = mainDialogState();
-    state.request.text = windowText(GetDlgItem(dialog, IDC_INPUT));
+    // Where the field's text enters the job: in the code page that the job
+    // and the save name take, UTF-8 where the manifest's code page is in effect.
+    state.request.text = ansiText(wideWindowText(GetDlgItem(dialog, IDC_INPUT)));
     state.request.includeSubdirectories =
         IsDlgButtonChecked(dialog, IDC_SUBDIRECTORIES) == BST_CHECKED;
     std::unique_ptr<Hash> digest(HashThread(dialog, state.request).run()); // ours now

@@ -103,12 +103,10 @@ void enable(HMENU popup, UINT id, bool enabled) {
     EnableMenuItem(popup, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-bool clipboardHasText(HWND dialog) {
-    if (!openClipboardPatiently(dialog))
-        return false;
-    const bool text = GetClipboardData(CF_TEXT) != nullptr;
-    CloseClipboard();
-    return text;
+// Asked without opening the clipboard or taking its data, which would make
+// the clipboard's owner render it: an owner that hangs would hang the menu.
+bool clipboardHasText() {
+    return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
 }
 
 bool hasSelection(HWND edit) {
@@ -128,7 +126,7 @@ void enableEditMenu(HWND dialog, HMENU popup) {
         // The compare field takes only what its paste check lets through.
         paste = focus == GetDlgItem(dialog, IDC_COMPARE_FIELD)
                     ? checkPaste(focus) != HexCheck::Invalid
-                    : clipboardHasText(dialog);
+                    : clipboardHasText();
         selection = hasSelection(focus);
     }
     enable(popup, IDM_PASTE, paste);

@@ -1,5 +1,7 @@
 #include "DialogLayout.h"
 
+#include "WindowHandles.h"
+
 #include <string>
 
 namespace kelvane {
@@ -16,14 +18,12 @@ SIZE singleLineExtent(HWND control) {
     const int length = GetWindowTextLengthW(control);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
-    const HDC context = GetDC(control);
-    const HGDIOBJ previous = SelectObject(context, fontOf(control));
+    const WindowContext context(control);
+    const SelectedObject font(context.get(), fontOf(control));
     RECT rect{};
-    const UINT prefix = (GetWindowLongA(control, GWL_STYLE) & SS_NOPREFIX) ? DT_NOPREFIX : 0;
-    DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &rect,
+    const UINT prefix = (GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    DrawTextW(context.get(), text.c_str(), static_cast<int>(text.size()), &rect,
               DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | prefix);
-    SelectObject(context, previous);
-    ReleaseDC(control, context);
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
@@ -60,10 +60,8 @@ void openRowsBelow(HWND dialog, LONG top, LONG amount) {
 } // namespace
 
 int displayDpi() {
-    const HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
+    const WindowContext screen(nullptr);
+    return GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
 int scaledForDisplay(int pixelsAt96) {

@@ -2,7 +2,6 @@
 
 #include "ExtendedPath.h"
 #include "MainDialog.h"
-#include "UiHelpers.h"
 #include "resource.h"
 
 namespace kelvane {
@@ -19,45 +18,18 @@ bool acceptedPath(HDROP drop, SourceKind kind, std::wstring& path) {
         return false;
     if (!droppedPath(drop, 0, path))
         return false;
-    // A failed query gives all bits set, so a vanished path counts as a directory.
-    const DWORD attributes = GetFileAttributesW(extendedLengthPath(shownPath(path)).c_str());
+    // The job takes the field's text in the code page: a name that it cannot
+    // write would reach the job as another name.
+    if (!ansiWrites(path))
+        return false;
+    // The name as the shell gives it. A failed query gives all bits set, so
+    // a vanished path counts as a directory.
+    const DWORD attributes = GetFileAttributesW(extendedLengthPath(path).c_str());
     const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return directory == (kind == SourceDirectory);
 }
 
 } // namespace
-
-LRESULT CALLBACK pathEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DROPFILES)
-        return SendMessageA(GetParent(field), message, wParam, lParam);
-    // A multi-line edit in a dialog posts WM_CLOSE to it on Escape, which
-    // would end the program, and gives Enter to the dialog's default button.
-    if (message == WM_KEYDOWN && wParam == VK_ESCAPE)
-        return 0;
-    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
-        pressIfEnabled(GetParent(field), IDC_CALCULATE);
-        return 0;
-    }
-    // The characters of Enter (carriage return) and Ctrl+Enter (line feed),
-    // which the multi-line edit would insert as a line break after the
-    // calculation: a text that then no longer names the path, or hashes
-    // differently. A pasted line break still comes in.
-    if (message == WM_CHAR && (wParam == '\r' || wParam == '\n'))
-        return 0;
-    return CallWindowProcW(mainDialogState().pathEditOldProc, field, message, wParam, lParam);
-}
-
-WNDPROC installPathEdit(HWND field) {
-    return reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pathEditProc)));
-}
-
-bool removePathEdit(HWND field, WNDPROC previous) {
-    if (GetWindowLongPtrW(field, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(pathEditProc))
-        return false;
-    SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    return true;
-}
 
 bool droppedPath(HDROP drop, UINT index, std::wstring& path) {
     const UINT length = DragQueryFileW(drop, index, nullptr, 0);

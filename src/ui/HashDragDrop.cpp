@@ -8,8 +8,12 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <utility>
 
 namespace kelvane {
+
+FileAttributesFunction draggedFileAttributes = GetFileAttributesW;
+OpenFileFunction openDraggedFile = CreateFileW;
 
 namespace {
 
@@ -42,15 +46,12 @@ public:
     STGMEDIUM medium{};
 };
 
-// The first file's leading bytes up to the first zero byte; false when the
-// list has no first name or the name is no regular file that opens.
-bool readFirstFile(HDROP files, std::string& text) {
-    std::wstring path;
-    if (!droppedPath(files, 0, path))
-        return false;
-    const FileHandle file(CreateFileW(extendedLengthPath(shownPath(path)).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+// The file's leading bytes up to the first zero byte; false when it is no
+// regular file that opens.
+bool readLeadingText(const std::wstring& path, std::string& text) {
+    const FileHandle file(openDraggedFile(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || !isStoredOnDisk(file.get()))
         return false;
     char bytes[LeadingBytes];
@@ -59,6 +60,15 @@ bool readFirstFile(HDROP files, std::string& text) {
         return false;
     text.assign(bytes, strnlen(bytes, read));
     return true;
+}
+
+// FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS, which MinGW-w64's headers lack: the
+// file's data is not stored here, and reading it makes its provider fetch it.
+constexpr DWORD RecallOnDataAccess = 0x00400000;
+
+bool isOnlineOnlyFile(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & RecallOnDataAccess) != 0 &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 } // namespace
@@ -90,14 +100,29 @@ ULONG STDMETHODCALLTYPE HashDragDrop::Release() {
     return static_cast<ULONG>(count);
 }
 
+// The first file of the list, by its name as the shell gives it; false when
+// the list has no first name.
+bool HashDragDrop::takeFirstFile(HDROP files) {
+    std::wstring path;
+    if (!droppedPath(files, 0, path))
+        return false;
+    const std::wstring extended = extendedLengthPath(path);
+    if (isOnlineOnlyFile(draggedFileAttributes(extended.c_str()))) {
+        deferredFile = extended;
+        return true;
+    }
+    return readLeadingText(extended, candidateText);
+}
+
 bool HashDragDrop::readCandidate(IDataObject* data) {
     candidateText.clear();
+    deferredFile.clear();
     // A file list is judged by its first file only, never by text beside it.
     {
         const DataMedium files(data, CF_HDROP);
         if (files.supplied)
             return files.memory != nullptr &&
-                   readFirstFile(static_cast<HDROP>(files.medium.hGlobal), candidateText);
+                   takeFirstFile(static_cast<HDROP>(files.medium.hGlobal));
     }
     // The Unicode text first, as for a paste: its ANSI form may be a best-fit
     // conversion that turns characters the user never had into hex digits.
@@ -124,7 +149,8 @@ HRESULT STDMETHODCALLTYPE HashDragDrop::DragEnter(IDataObject* data, DWORD, POIN
                                                   DWORD* dropEffect) {
     effect = DROPEFFECT_NONE;
     if (readCandidate(data) &&
-        acceptable(checkHexText(candidateText, static_cast<unsigned>(digestSize))))
+        (!deferredFile.empty() ||
+         acceptable(checkHexText(candidateText, static_cast<unsigned>(digestSize)))))
         effect = DROPEFFECT_COPY;
     if (dropEffect != nullptr)
         *dropEffect = offeredEffect(dropEffect);
@@ -138,10 +164,25 @@ HRESULT STDMETHODCALLTYPE HashDragDrop::DragOver(DWORD, POINTL, DWORD* dropEffec
 }
 
 HRESULT STDMETHODCALLTYPE HashDragDrop::DragLeave() {
+    deferredFile.clear();
     return S_OK;
 }
 
+bool HashDragDrop::acceptedAtDrop() {
+    if (!deferredFile.empty()) {
+        const std::wstring file = std::move(deferredFile);
+        deferredFile.clear();
+        if (!readLeadingText(file, candidateText))
+            return false;
+    }
+    return acceptable(checkHexText(candidateText, static_cast<unsigned>(digestSize)));
+}
+
 HRESULT STDMETHODCALLTYPE HashDragDrop::Drop(IDataObject*, DWORD, POINTL, DWORD* dropEffect) {
+    // An online-only file is fetched now that the user has dropped it, and
+    // only for a copy.
+    if (offeredEffect(dropEffect) == DROPEFFECT_COPY && !acceptedAtDrop())
+        effect = DROPEFFECT_NONE;
     const DWORD done = offeredEffect(dropEffect);
     // Text that failed the check never reaches the field, whoever calls.
     if (done == DROPEFFECT_COPY)

@@ -3,15 +3,28 @@
 #include <windows.h>
 
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <string>
 
 namespace kelvane {
 
+// GetFileAttributesW and CreateFileW as the drop target calls them for a
+// dragged file, replaceable by tests: no file under Wine is stored online only.
+using FileAttributesFunction = DWORD(WINAPI*)(LPCWSTR path);
+extern FileAttributesFunction draggedFileAttributes;
+using OpenFileFunction = HANDLE(WINAPI*)(LPCWSTR path, DWORD access, DWORD sharing,
+                                         LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                         DWORD flags, HANDLE templateFile);
+extern OpenFileFunction openDraggedFile;
+
 // The compare field's OLE drop target. A drag is judged once, when it enters:
 // dragged text, or the first 260 bytes of the first dragged file, is accepted
 // as a copy when it passes the hex check for the current digest size and the
-// source allows a copy; a drop then replaces the field's text with it.
+// source allows a copy; a drop then replaces the field's text with it. A file
+// stored online only (its provider fetches it when it is read) is offered a
+// copy unread, since the drag would wait for the network meanwhile; it is read
+// and judged when it is dropped.
 //
 // A COM object: created with one reference, which its creator releases;
 // Release destroys it when the last reference goes.
@@ -37,8 +50,13 @@ protected:
 
 private:
     // The candidate from the data's file list, else its Unicode text, else its
-    // ANSI text; false when it has none or Unicode text beyond ASCII.
+    // ANSI text; false when it has none or Unicode text beyond ASCII. An
+    // online-only file becomes deferredFile instead.
     bool readCandidate(IDataObject* data);
+    bool takeFirstFile(HDROP files);
+    // Whether the candidate passes the hex check; an online-only file is
+    // read and judged at the drop.
+    bool acceptedAtDrop();
     // The effect to tell the source: a copy when the data passed and the
     // source allows a copy (a null pointer allows it), else none.
     DWORD offeredEffect(const DWORD* allowed) const;
@@ -48,6 +66,7 @@ private:
     DWORD effect = DROPEFFECT_NONE;
     int digestSize;
     std::string candidateText;
+    std::wstring deferredFile; // an online-only file of the current drag, in extended form
 };
 
 } // namespace kelvane

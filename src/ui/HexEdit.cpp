@@ -2,11 +2,10 @@
 
 #include "MainDialog.h"
 #include "UiHelpers.h"
+#include "WindowHandles.h"
 #include "resource.h"
 
 #include <imm.h>
-
-#include <algorithm>
 
 namespace kelvane {
 
@@ -24,21 +23,6 @@ bool inAlphabet(unsigned code) {
                nullptr;
 }
 
-// The clipboard is open between construction and destruction, also on
-// early returns, unless it stayed busy.
-class OpenClipboardScope {
-public:
-    OpenClipboardScope() : opened(openClipboardPatiently(nullptr)) {}
-    ~OpenClipboardScope() {
-        if (opened)
-            CloseClipboard();
-    }
-    OpenClipboardScope(const OpenClipboardScope&) = delete;
-    OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
-
-    const bool opened;
-};
-
 // A block without a zero is taken whole rather than read beyond.
 template <class Char> bool readGlobalText(HGLOBAL data, std::basic_string<Char>& text) {
     const auto* begin = static_cast<const Char*>(GlobalLock(data));
@@ -51,16 +35,6 @@ template <class Char> bool readGlobalText(HGLOBAL data, std::basic_string<Char>&
     text.assign(begin, length);
     GlobalUnlock(data);
     return true;
-}
-
-std::wstring wideWindowText(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    if (length <= 0)
-        return {};
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(
-        static_cast<std::size_t>(std::max(GetWindowTextW(window, text.data(), length + 1), 0)));
-    return text;
 }
 
 // The clipboard's text, the Unicode text first: that is what the edit control pastes.
@@ -79,7 +53,7 @@ bool clipboardText(std::wstring& text) {
 }
 
 LRESULT passOn(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-    return CallWindowProcW(mainDialogState().compareEditOldProc, field, message, wParam, lParam);
+    return callPrevious(mainDialogState().compareEditOldProc, field, message, wParam, lParam);
 }
 
 // A typed character (WM_CHAR), or one from an input method (WM_IME_CHAR),
@@ -205,12 +179,11 @@ WNDPROC installHexEdit(HWND field) {
     // Hex digits need no input method, and the control would insert a
     // composition's result without a character message that the filter sees.
     ImmAssociateContextEx(field, nullptr, 0);
-    return reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hexEditProc)));
+    return subclassWindow(field, hexEditProc);
 }
 
-void removeHexEdit(HWND field, WNDPROC previous) {
-    SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+bool removeHexEdit(HWND field, WNDPROC previous) {
+    return unsubclassWindow(field, hexEditProc, previous);
 }
 
 } // namespace kelvane

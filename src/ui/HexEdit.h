@@ -37,10 +37,11 @@ HexCheck checkPaste(HWND field);
 // Enter runs Compare.
 LRESULT CALLBACK hexEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Installs hexEditProc as a Unicode procedure, so that no character reaches it
-// through an ANSI conversion, detaches input methods from the field, and
+// Detaches input methods from the field, subclasses it with hexEditProc and
 // returns the previous procedure.
 WNDPROC installHexEdit(HWND field);
-void removeHexEdit(HWND field, WNDPROC previous);
+// Gives the field its previous procedure back (unsubclassWindow); returns
+// whether it has it again.
+bool removeHexEdit(HWND field, WNDPROC previous);
 
 } // namespace kelvane

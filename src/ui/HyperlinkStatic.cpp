@@ -5,6 +5,8 @@
 
 #include <shellapi.h>
 
+#include <utility>
+
 namespace kelvane {
 
 LinkOpener openLink = ShellExecuteA;
@@ -20,7 +22,7 @@ namespace {
 struct LinkData {
     WNDPROC previous;
     const char* target;
-    HFONT hoverFont; // owned
+    OwnedFont hoverFont;
 };
 
 LinkData* linkData(HWND control) {
@@ -40,25 +42,24 @@ LRESULT CALLBACK hyperlinkStaticProc(HWND link, UINT message, WPARAM wParam, LPA
         return TRUE;
     case WM_MOUSEMOVE:
         if (state.hoverWindow != link) {
-            SendMessageA(link, WM_SETFONT, reinterpret_cast<WPARAM>(data->hoverFont), TRUE);
+            SendMessageA(link, WM_SETFONT, reinterpret_cast<WPARAM>(data->hoverFont.get()), TRUE);
             state.hoverWindow = link;
         }
         break;
     case WM_LBUTTONDOWN: openLink(nullptr, "open", data->target, nullptr, nullptr, SW_SHOW); break;
     case WM_LINK_CLEANUP:
-        DeleteObject(data->hoverFont);
-        delete data;
+        delete data; // and with it the hover font
         SetWindowLongPtrA(link, GWLP_USERDATA, 0);
         return 0;
     default: break;
     }
-    return CallWindowProcA(data->previous, link, message, wParam, lParam);
+    return callPrevious(data->previous, link, message, wParam, lParam);
 }
 
 } // namespace
 
-void installHyperlink(HWND control, const char* target, HFONT hoverFont) {
-    auto* data = new LinkData{nullptr, target, hoverFont};
+void installHyperlink(HWND control, const char* target, OwnedFont hoverFont) {
+    auto* data = new LinkData{nullptr, target, std::move(hoverFont)};
     // The record is in place before the first message reaches the new procedure.
     SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
     data->previous = subclassWindow(control, hyperlinkStaticProc);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowHandles.h"
+
 #include <windows.h>
 
 namespace kelvane {
@@ -22,9 +24,9 @@ struct HyperlinkState {
 
 HyperlinkState& hyperlinkState();
 
-// Makes the static control a link to target, shown in hoverFont (now the
-// link's) while the pointer is over it. The control needs SS_NOTIFY.
-void installHyperlink(HWND control, const char* target, HFONT hoverFont);
+// Makes the static control a link to target, shown in hoverFont (the link's
+// from now on) while the pointer is over it. The control needs SS_NOTIFY.
+void installHyperlink(HWND control, const char* target, OwnedFont hoverFont);
 
 // Frees the link's record and hover font and gives the control its own
 // procedure back; does nothing for a control that is no link.

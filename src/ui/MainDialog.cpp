@@ -8,6 +8,7 @@
 #include "HashDragDrop.h"
 #include "HashRegistry.h"
 #include "HexEdit.h"
+#include "PathEdit.h"
 #include "ProgressDialog.h"
 #include "UiHelpers.h"
 #include "resource.h"
@@ -129,7 +130,7 @@ void onInputChanged(HWND dialog) {
         return;
     state.inputCut = false;
     EnableWindow(GetDlgItem(dialog, IDC_CALCULATE),
-                 GetWindowTextLengthA(GetDlgItem(dialog, IDC_INPUT)) != 0);
+                 GetWindowTextLengthW(GetDlgItem(dialog, IDC_INPUT)) != 0);
 }
 
 // The field has refused part of an edit: told once the edit is over.
@@ -250,14 +251,14 @@ void onCommand(HWND dialog, unsigned id, unsigned code) {
 
 void restoreSubclasses(HWND dialog) {
     MainDialogState& state = mainDialogState();
-    // Behind the shell's completion pathEditProc stays until the field goes,
-    // and keeps passing messages on to the procedure before it.
+    // A subclass behind another one (the shell's completion) stays until its
+    // field goes, and keeps passing messages on to the procedure before it.
     if (state.pathEditOldProc != nullptr &&
         removePathEdit(GetDlgItem(dialog, IDC_INPUT), state.pathEditOldProc))
         state.pathEditOldProc = nullptr;
-    if (state.compareEditOldProc != nullptr)
-        removeHexEdit(GetDlgItem(dialog, IDC_COMPARE_FIELD), state.compareEditOldProc);
-    state.compareEditOldProc = nullptr;
+    if (state.compareEditOldProc != nullptr &&
+        removeHexEdit(GetDlgItem(dialog, IDC_COMPARE_FIELD), state.compareEditOldProc))
+        state.compareEditOldProc = nullptr;
 }
 
 void onClose(HWND dialog) {

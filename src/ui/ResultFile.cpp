@@ -2,6 +2,7 @@
 
 #include "ExtendedPath.h"
 #include "Handles.h"
+#include "SystemError.h"
 #include "UiHelpers.h"
 #include "resource.h"
 
@@ -211,7 +212,8 @@ DWORD replaceFile(const std::string& path, const std::string& text, DWORD seed) 
 }
 
 std::string saveFailureText(DWORD result) {
-    const std::string reason = systemErrorText(result & ~LeftChanged);
+    const std::string reason =
+        ansiText(platform::systemErrorText(static_cast<int>(result & ~LeftChanged)));
     if ((result & LeftChanged) == 0)
         return reason;
     return reason + "\n\n" + loadString(IDS_FILE_LEFT_CHANGED);

@@ -56,7 +56,9 @@ void constructStaticObjects() {
 }
 
 HWND createMainDialog(HINSTANCE instance) {
-    return CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, mainDialogProc, 0);
+    // A Unicode dialog: its edit controls keep UTF-16 text, which they move
+    // through, select and paste by whole characters in every code page.
+    return CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, mainDialogProc, 0);
 }
 
 int runMessageLoop(HWND dialog, HACCEL accelerators) {

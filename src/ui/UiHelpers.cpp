@@ -46,12 +46,8 @@ void showErrorBox(const std::string& text, const std::string& caption) {
     errorBox(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | onTop);
 }
 
-std::string systemErrorText(DWORD error) {
-    return ansiText(platform::systemErrorText(static_cast<int>(error)));
-}
-
 void showSystemError(DWORD error, const std::string& caption) {
-    showErrorBox(systemErrorText(error), caption);
+    showErrorBox(ansiText(platform::systemErrorText(static_cast<int>(error))), caption);
 }
 
 std::string windowText(HWND window) {
@@ -62,6 +58,16 @@ std::string windowText(HWND window) {
     std::string text(static_cast<size_t>(length) + 1, '\0');
     const int copied = GetWindowTextA(window, text.data(), length + 1);
     text.resize(copied > 0 ? copied : 0);
+    return text;
+}
+
+std::wstring wideWindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0)
+        return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
     return text;
 }
 
@@ -109,7 +115,18 @@ void pressIfEnabled(HWND dialog, int id) {
 
 WNDPROC subclassWindow(HWND window, WNDPROC procedure) {
     return reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+}
+
+LRESULT callPrevious(WNDPROC previous, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProcW(previous, window, message, wParam, lParam);
+}
+
+bool unsubclassWindow(HWND window, WNDPROC procedure, WNDPROC previous) {
+    if (GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(procedure))
+        return false;
+    subclassWindow(window, previous);
+    return true;
 }
 
 } // namespace kelvane

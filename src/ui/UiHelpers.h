@@ -18,15 +18,14 @@ extern MessageBoxFunction errorBox;
 // dialog is topmost, so is the box (MB_TOPMOST).
 void showErrorBox(const std::string& text, const std::string& caption);
 
-// The system's message text for a GetLastError code, without its line
-// break, in the ANSI code page of the boxes.
-std::string systemErrorText(DWORD error);
-
-// The system's message text for `error` in an error box.
+// The system's message text for a GetLastError code (platform's
+// systemErrorText) in an error box.
 void showSystemError(DWORD error, const std::string& caption);
 
-// The window's whole text, however long.
+// The window's whole text, however long: in the ANSI code page, and as the
+// window holds it.
 std::string windowText(HWND window);
+std::wstring wideWindowText(HWND window);
 
 std::string windowClassName(HWND window);
 
@@ -67,8 +66,17 @@ private:
 // that the dialog and the button take input.
 void pressIfEnabled(HWND dialog, int id);
 
-// Installs `procedure` as the window's procedure and returns the previous one,
-// which the caller passes messages on to and gives back before the window goes.
+// The one way the program subclasses a control. subclassWindow installs
+// `procedure` as the window's Unicode procedure and returns the previous one,
+// which the caller keeps (pathEditOldProc, compareEditOldProc, a link's
+// record), passes every message that it does not consume on to with
+// callPrevious, and gives back before the window goes. Unicode, so that no
+// character reaches a control through a conversion by the keyboard's code page.
 WNDPROC subclassWindow(HWND window, WNDPROC procedure);
+LRESULT callPrevious(WNDPROC previous, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Gives the window `previous` back, unless another subclass has been put in
+// front of `procedure` since (the shell's completion may be): that one would
+// be cut off. Returns whether the window has its previous procedure again.
+bool unsubclassWindow(HWND window, WNDPROC procedure, WNDPROC previous);
 
 } // namespace kelvane

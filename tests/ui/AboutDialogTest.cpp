@@ -129,7 +129,7 @@ protected:
         shellOpener = openLink;
         openLink = recordLink;
         hyperlinkState().module = GetModuleHandleA(nullptr);
-        dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), nullptr,
+        dialog = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), nullptr,
                                     aboutDialogProc, 0);
         ASSERT_NE(dialog, nullptr) << GetLastError();
         ShowWindow(dialog, SW_SHOW);

@@ -24,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1208,6 +1209,81 @@ TEST_F(CommandsTest, EditMenuFollowsTheFocusAndTheClipboard) {
         EXPECT_TRUE(offered(dialog, 1, IDM_DELETE_ALL));
         EXPECT_TRUE(offered(dialog, 1, IDM_SELECT_ALL));
     }
+}
+
+// A program that puts text on the clipboard for delayed rendering and then
+// hangs: its thread serves no message until the test releases it (or a
+// watchdog of a few seconds does), so a WM_RENDERFORMAT sent to it meanwhile
+// waits, and is recorded once it is served.
+class UnansweringClipboardOwner {
+public:
+    UnansweringClipboardOwner() : thread([this] { run(); }) {
+        WaitForSingleObject(offered, INFINITE);
+    }
+    ~UnansweringClipboardOwner() {
+        SetEvent(release);
+        thread.join();
+        CloseHandle(offered);
+        CloseHandle(release);
+    }
+    UnansweringClipboardOwner(const UnansweringClipboardOwner&) = delete;
+    UnansweringClipboardOwner& operator=(const UnansweringClipboardOwner&) = delete;
+
+    static bool askedToRender() { return renderAsked; }
+
+private:
+    static constexpr DWORD WatchdogMilliseconds = 5000;
+    static inline std::atomic<bool> renderAsked{false};
+
+    static LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_RENDERFORMAT) {
+            renderAsked = true;
+            return 0; // renders nothing: the text stays unavailable
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    void run() {
+        renderAsked = false;
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = ownerProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"KelvaneUnansweringOwner";
+        RegisterClassW(&windowClass);
+        const HWND owner = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0,
+                                           HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+        if (waitUntil([owner] { return OpenClipboard(owner) != FALSE; }, WatchdogMilliseconds)) {
+            EmptyClipboard();
+            SetClipboardData(CF_UNICODETEXT, nullptr); // rendered when asked for
+            CloseClipboard();
+        }
+        SetEvent(offered);
+        WaitForSingleObject(release, WatchdogMilliseconds);
+        // Serves what was sent meanwhile, then gives the clipboard up.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        if (waitUntil([owner] { return OpenClipboard(owner) != FALSE; }, WatchdogMilliseconds)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        DestroyWindow(owner);
+        UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
+    }
+
+    HANDLE offered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread thread;
+};
+
+// The Edit menu asks whether the clipboard holds text without making its
+// owner render it: an owner that hangs would hang the dialog with it.
+TEST_F(CommandsTest, TheEditMenuOpensAtOnceBesideAClipboardOwnerThatHangs) {
+    const UnansweringClipboardOwner owner;
+    waitForClipboard();
+    SetFocus(item(IDC_INPUT));
+    EXPECT_TRUE(offered(dialog, EditMenuPosition, IDM_PASTE)) << "text is announced";
+    EXPECT_FALSE(UnansweringClipboardOwner::askedToRender());
 }
 
 TEST_F(CommandsTest, CopyCutAndUndoFollowTheSelectionAndTheEdits) {

@@ -7,22 +7,15 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <utility>
+
 namespace kelvane::test {
 
-HGLOBAL makeFileList(const std::vector<std::string>& paths, bool wide) {
-    std::vector<char> names;
-    for (const std::string& path : paths) {
-        if (wide) {
-            const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-            std::wstring name(static_cast<std::size_t>(length), L'\0');
-            MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, name.data(), length);
-            const auto* bytes = reinterpret_cast<const char*>(name.c_str());
-            names.insert(names.end(), bytes, bytes + name.size() * sizeof(wchar_t));
-        } else {
-            names.insert(names.end(), path.c_str(), path.c_str() + path.size() + 1);
-        }
-    }
-    names.insert(names.end(), wide ? sizeof(wchar_t) : 1, '\0'); // the list's end
+namespace {
+
+// A DROPFILES header before the names, which end with an empty one.
+HGLOBAL fileList(std::vector<char> names, bool wide) {
+    names.insert(names.end(), wide ? sizeof(wchar_t) : 1, '\0');
     const HGLOBAL memory =
         GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
     auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
@@ -31,6 +24,35 @@ HGLOBAL makeFileList(const std::vector<std::string>& paths, bool wide) {
     std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size());
     GlobalUnlock(memory);
     return memory;
+}
+
+} // namespace
+
+HGLOBAL makeFileList(const std::vector<std::wstring>& paths) {
+    std::vector<char> names;
+    for (const std::wstring& path : paths) {
+        const auto* bytes = reinterpret_cast<const char*>(path.c_str());
+        names.insert(names.end(), bytes, bytes + (path.size() + 1) * sizeof(wchar_t));
+    }
+    return fileList(std::move(names), true);
+}
+
+HGLOBAL makeFileList(const std::vector<std::string>& paths, bool wide) {
+    if (wide) {
+        std::vector<std::wstring> widePaths;
+        for (const std::string& path : paths) {
+            const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+            std::wstring name(static_cast<std::size_t>(length), L'\0');
+            MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, name.data(), length);
+            name.resize(name.size() - 1); // the terminator
+            widePaths.push_back(name);
+        }
+        return makeFileList(widePaths);
+    }
+    std::vector<char> names;
+    for (const std::string& path : paths)
+        names.insert(names.end(), path.c_str(), path.c_str() + path.size() + 1);
+    return fileList(std::move(names), false);
 }
 
 IDataObject* asData(TestData& data) {

@@ -18,6 +18,7 @@ namespace kelvane::test {
 // A shell file list in global memory, with wide names as the shell makes it
 // or with ANSI names.
 HGLOBAL makeFileList(const std::vector<std::string>& paths, bool wide = true);
+HGLOBAL makeFileList(const std::vector<std::wstring>& paths);
 
 template <class Char> HGLOBAL makeText(const std::basic_string<Char>& text) {
     const std::size_t bytes = (text.size() + 1) * sizeof(Char);
@@ -36,6 +37,8 @@ public:
              std::optional<std::wstring> unicode = std::nullopt)
         : files(files ? makeFileList(*files) : nullptr), text(text ? makeText(*text) : nullptr),
           unicode(unicode ? makeText(*unicode) : nullptr) {}
+    // A file list made already (makeFileList), and no text.
+    explicit TestData(HGLOBAL fileList) : files(fileList), text(nullptr), unicode(nullptr) {}
     virtual ~TestData() {
         for (HGLOBAL memory : {files, text, unicode}) {
             if (memory != nullptr)

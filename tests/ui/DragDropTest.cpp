@@ -252,6 +252,83 @@ TEST_F(HashDragDropTest, AFileBeyond260BytesIsJudged) {
     }
 }
 
+// The system as it is for files of a cloud provider that are stored online
+// only: the attribute says so, and each opening (which would fetch the file)
+// is counted.
+int openings = 0;
+
+DWORD WINAPI onlineOnlyAttributes(LPCWSTR path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes == INVALID_FILE_ATTRIBUTES ? attributes : attributes | 0x00400000;
+}
+
+HANDLE WINAPI countedOpen(LPCWSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE templateFile) {
+    ++openings;
+    return CreateFileW(path, access, sharing, security, disposition, flags, templateFile);
+}
+
+class OnlineOnlyFiles {
+public:
+    OnlineOnlyFiles() {
+        draggedFileAttributes = onlineOnlyAttributes;
+        openDraggedFile = countedOpen;
+        openings = 0;
+    }
+    ~OnlineOnlyFiles() {
+        draggedFileAttributes = GetFileAttributesW;
+        openDraggedFile = CreateFileW;
+    }
+    OnlineOnlyFiles(const OnlineOnlyFiles&) = delete;
+    OnlineOnlyFiles& operator=(const OnlineOnlyFiles&) = delete;
+};
+
+// Reading an online-only file waits for the network, and the shell's drag
+// waits for the target meanwhile: the file is offered a copy unread and read
+// once, when it is dropped.
+TEST_F(HashDragDropTest, AnOnlineOnlyFileIsReadOnlyWhenDropped) {
+    const OnlineOnlyFiles online;
+    const TempDirectory folder;
+    struct Case {
+        std::string content;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {Md5Hex, true},
+        {"9001509", true},
+        {Sha1Hex, false}, // longer than MD5's
+        {"not a hash", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        const std::string path = folder.make("cloud.txt", c.content);
+        SetWindowTextA(field, "before");
+        openings = 0;
+        TestData data(std::vector<std::string>{path}, std::nullopt);
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        target->DragEnter(asData(data), MK_LBUTTON, POINTL{1, 1}, &effect);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        target->DragOver(MK_LBUTTON, POINTL{2, 2}, &effect);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+        EXPECT_EQ(openings, 0) << "opened before the drop";
+        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        target->Drop(asData(data), 0, POINTL{2, 2}, &effect);
+        EXPECT_EQ(effect, static_cast<DWORD>(c.accepted ? DROPEFFECT_COPY : DROPEFFECT_NONE));
+        EXPECT_EQ(openings, 1);
+        EXPECT_EQ(windowText(field), c.accepted ? c.content : "before");
+    }
+    // A folder is refused as before, and nothing is fetched for a drag that leaves.
+    TestData directory(std::vector<std::string>{folder.path()}, std::nullopt);
+    EXPECT_EQ(drag(std::move(directory)).entered, static_cast<DWORD>(DROPEFFECT_NONE));
+    TestData left(std::vector<std::string>{folder.file("cloud.txt")}, std::nullopt);
+    openings = 0;
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(asData(left), MK_LBUTTON, POINTL{1, 1}, &effect);
+    target->DragLeave();
+    EXPECT_EQ(openings, 0);
+}
+
 TEST_F(HashDragDropTest, ADropAfterARefusalChangesNothing) {
     TestData refused(std::nullopt, "NOT HEX");
     DWORD effect = DROPEFFECT_COPY;

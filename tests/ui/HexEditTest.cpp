@@ -331,7 +331,14 @@ TEST_F(BusyClipboardTest, AClipboardThatStaysBusyGivesUpInTime) {
     SendMessageW(field(), WM_PASTE, 0, 0);
     EXPECT_EQ(fieldText(), L"") << "nothing to paste";
     EXPECT_EQ(attempts, ClipboardAttempts);
-    EXPECT_FALSE(pasteOffered(item(IDC_INPUT)));
+    attempts = 0;
+    EXPECT_FALSE(pasteOffered(field())) << "its check reads the text";
+    EXPECT_EQ(attempts, ClipboardAttempts);
+    // The input field's Paste asks whether text is announced, which needs no
+    // opening: the clipboard's text is there, however busy.
+    attempts = 0;
+    EXPECT_TRUE(pasteOffered(item(IDC_INPUT)));
+    EXPECT_EQ(attempts, 0);
     busy = 0;
 }
 

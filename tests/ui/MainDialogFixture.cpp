@@ -30,10 +30,7 @@ void MainDialogFixture::TearDown() {
 }
 
 std::wstring MainDialogFixture::unicodeText(int id) const {
-    std::wstring buffer(static_cast<std::size_t>(GetWindowTextLengthW(item(id))) + 1, L'\0');
-    buffer.resize(static_cast<std::size_t>(
-        GetWindowTextW(item(id), buffer.data(), static_cast<int>(buffer.size()))));
-    return buffer;
+    return wideWindowText(item(id));
 }
 
 std::string MainDialogFixture::text(int id) const {

@@ -87,8 +87,13 @@ TEST_F(MainDialogTest, StartsWithMd5AndTheFileSource) {
     EXPECT_EQ(digest->name, "MD5");
     EXPECT_EQ(state.defaultSaveName, "");
     EXPECT_NE(state.compareEditOldProc, nullptr);
-    // Installed the Unicode way, so characters reach it whole.
-    EXPECT_TRUE(IsWindowUnicode(item(IDC_COMPARE_FIELD)));
+    // A Unicode dialog with Unicode controls, subclassed or not: on Windows
+    // an ANSI edit control keeps its text in the code page.
+    EXPECT_TRUE(IsWindowUnicode(dialog));
+    for (const int id : {IDC_INPUT, IDC_RESULT, IDC_COMPARE_FIELD, IDC_CALCULATE}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(IsWindowUnicode(item(id)));
+    }
 }
 
 TEST_F(MainDialogTest, ItalianTextsAfterStart) {

@@ -1,5 +1,6 @@
 #include "resource.h"
 #include "UiHelpers.h"
+#include "WindowHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -374,7 +375,7 @@ TEST(Resources, TextsExistInEnglishAndItalianArtworkAndKeysOnceForBoth) {
 class LiveDialog {
 public:
     explicit LiveDialog(int id) {
-        window = CreateDialogParamA(module(), MAKEINTRESOURCEA(id), nullptr, procedure, 0);
+        window = CreateDialogParamW(module(), MAKEINTRESOURCEW(id), nullptr, procedure, 0);
     }
     ~LiveDialog() { DestroyWindow(window); }
     LiveDialog(const LiveDialog&) = delete;
@@ -405,9 +406,8 @@ void expectLiveDialogs(LANGID language) {
         LOGFONTA logFont{};
         ASSERT_NE(GetObjectA(font, sizeof logFont, &logFont), 0);
         EXPECT_STREQ(logFont.lfFaceName, "MS Sans Serif");
-        const HDC screen = GetDC(nullptr);
-        EXPECT_EQ(logFont.lfHeight, -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72));
-        ReleaseDC(nullptr, screen);
+        const WindowContext screen(nullptr);
+        EXPECT_EQ(logFont.lfHeight, -MulDiv(8, GetDeviceCaps(screen.get(), LOGPIXELSY), 72));
         EXPECT_EQ(logFont.lfWeight, FW_NORMAL);
         EXPECT_EQ(logFont.lfItalic, 0);
 
@@ -845,23 +845,21 @@ TEST(Resources, IconImagesAreTransparentOutsideTheBadge) {
         const auto icon = static_cast<HICON>(LoadImageA(module(), MAKEINTRESOURCEA(IDI_APP),
                                                         IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
         ASSERT_NE(icon, nullptr);
-        const HDC screen = GetDC(nullptr);
-        const HDC dc = CreateCompatibleDC(screen);
-        const HBITMAP surface = CreateCompatibleBitmap(screen, size, size);
-        ReleaseDC(nullptr, screen);
-        const HGDIOBJ old = SelectObject(dc, surface);
-        const HBRUSH brush = CreateSolidBrush(grey);
-        const RECT all{0, 0, size, size};
-        FillRect(dc, &all, brush);
-        ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL));
-        for (const POINT corner :
-             {POINT{0, 0}, POINT{size - 1, 0}, POINT{0, size - 1}, POINT{size - 1, size - 1}}) {
-            EXPECT_EQ(GetPixel(dc, corner.x, corner.y), grey) << corner.x << ", " << corner.y;
+        const WindowContext screen(nullptr);
+        const HDC dc = CreateCompatibleDC(screen.get());
+        const GdiObject<HBITMAP> surface(CreateCompatibleBitmap(screen.get(), size, size));
+        const GdiObject<HBRUSH> brush(CreateSolidBrush(grey));
+        {
+            const SelectedObject drawnOn(dc, surface.get());
+            const RECT all{0, 0, size, size};
+            FillRect(dc, &all, brush.get());
+            ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL));
+            for (const POINT corner :
+                 {POINT{0, 0}, POINT{size - 1, 0}, POINT{0, size - 1}, POINT{size - 1, size - 1}}) {
+                EXPECT_EQ(GetPixel(dc, corner.x, corner.y), grey) << corner.x << ", " << corner.y;
+            }
+            EXPECT_NE(GetPixel(dc, size / 2, size / 2), grey);
         }
-        EXPECT_NE(GetPixel(dc, size / 2, size / 2), grey);
-        SelectObject(dc, old);
-        DeleteObject(brush);
-        DeleteObject(surface);
         DeleteDC(dc);
         DestroyIcon(icon);
     }

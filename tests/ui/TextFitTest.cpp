@@ -7,6 +7,7 @@
 #include "HyperlinkStatic.h"
 #include "MainDialogFixture.h"
 #include "UiHelpers.h"
+#include "WindowHandles.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -60,22 +61,18 @@ LONG heightOf(const RECT& rect) {
 
 // The text's size as DrawText lays it out in the control's font within width.
 SIZE measure(HWND control, const std::wstring& text, LONG width, UINT flags) {
-    const HDC context = GetDC(control);
-    const HGDIOBJ previous = SelectObject(context, fontOf(control));
+    const WindowContext context(control);
+    const SelectedObject font(context.get(), fontOf(control));
     RECT rect{0, 0, width, 0};
-    DrawTextW(context, text.c_str(), -1, &rect, flags | DT_CALCRECT);
-    SelectObject(context, previous);
-    ReleaseDC(control, context);
+    DrawTextW(context.get(), text.c_str(), -1, &rect, flags | DT_CALCRECT);
     return {widthOf(rect), heightOf(rect)};
 }
 
 LONG averageCharWidth(HWND control) {
-    const HDC context = GetDC(control);
-    const HGDIOBJ previous = SelectObject(context, fontOf(control));
+    const WindowContext context(control);
+    const SelectedObject font(context.get(), fontOf(control));
     TEXTMETRICW metrics{};
-    GetTextMetricsW(context, &metrics);
-    SelectObject(context, previous);
-    ReleaseDC(control, context);
+    GetTextMetricsW(context.get(), &metrics);
     return metrics.tmAveCharWidth;
 }
 
@@ -255,16 +252,16 @@ protected:
         }
 
         hyperlinkState().module = GetModuleHandleA(nullptr);
-        const HWND about = CreateDialogParamA(
-            GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), nullptr, aboutDialogProc, 0);
+        const HWND about = CreateDialogParamW(
+            GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), nullptr, aboutDialogProc, 0);
         expectWhole(about, "About dialog");
         if (about != nullptr) {
             SendMessageA(about, WM_CLOSE, 0, 0);
             DestroyWindow(about);
         }
 
-        const HWND progress = CreateDialogParamA(
-            GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, templateOnly, 0);
+        const HWND progress = CreateDialogParamW(
+            GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS), nullptr, templateOnly, 0);
         expectWhole(progress, "progress dialog");
         DestroyWindow(progress);
     }
@@ -289,7 +286,7 @@ TEST(TextFit, DialogsLayOutAtTheDisplaysDpi) {
         ASSERT_EQ(dpi, std::atoi(wanted)) << "the display is not at the DPI asked for";
     }
 
-    const HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT),
+    const HWND dialog = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_ABOUT),
                                            nullptr, templateOnly, 0);
     ASSERT_NE(dialog, nullptr);
     RECT units{0, 0, 400, 800};
@@ -321,9 +318,9 @@ TEST(TextFit, AtOneHundredPercentTheAboutDialogKeepsItsTemplate) {
     if (displayDpi() != 96)
         GTEST_SKIP() << "the display is not at 96 DPI";
     hyperlinkState().module = GetModuleHandleA(nullptr);
-    const HWND about = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT),
+    const HWND about = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_ABOUT),
                                           nullptr, aboutDialogProc, 0);
-    const HWND plain = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT),
+    const HWND plain = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_ABOUT),
                                           nullptr, templateOnly, 0);
     ASSERT_NE(about, nullptr);
     ASSERT_NE(plain, nullptr);

@@ -136,24 +136,47 @@ LRESULT CALLBACK countingProcedure(HWND window, UINT message, WPARAM wParam, LPA
     if (message == WM_CHAR) {
         ++charsSeen;
     }
-    return CallWindowProcA(previousProcedure, window, message, wParam, lParam);
+    return callPrevious(previousProcedure, window, message, wParam, lParam);
 }
 
 TEST_F(HelperWindows, SubclassWindowInstallsTheProcedureAndReturnsThePreviousOne) {
     const HWND edit = create("Edit", "");
-    const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
+    const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_WNDPROC));
     charsSeen = 0;
 
     previousProcedure = subclassWindow(edit, countingProcedure);
     EXPECT_EQ(previousProcedure, original);
-    SendMessageA(edit, WM_CHAR, 'k', 1);
+    EXPECT_TRUE(IsWindowUnicode(edit)); // typed characters reach it whole
+    SendMessageW(edit, WM_CHAR, L'\x4E2D', 1);
     EXPECT_EQ(charsSeen, 1);
-    EXPECT_EQ(windowText(edit), "k"); // passed on to the edit control
+    wchar_t text[8] = L"";
+    GetWindowTextW(edit, text, 8);
+    EXPECT_STREQ(text, L"\x4E2D"); // passed on to the edit control
 
-    EXPECT_EQ(subclassWindow(edit, previousProcedure), countingProcedure);
-    SendMessageA(edit, WM_CHAR, 'v', 1);
+    EXPECT_TRUE(unsubclassWindow(edit, countingProcedure, previousProcedure));
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_WNDPROC)), original);
+    SendMessageW(edit, WM_CHAR, L'v', 1);
     EXPECT_EQ(charsSeen, 1);
-    EXPECT_EQ(windowText(edit), "kv");
+    EXPECT_EQ(windowText(edit), "\xE4\xB8\xADv");
+}
+
+WNDPROC shellProcedure = nullptr;
+
+LRESULT CALLBACK inFrontProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return callPrevious(shellProcedure, window, message, wParam, lParam);
+}
+
+TEST_F(HelperWindows, UnsubclassWindowLeavesASubclassInFrontOfItsOwnInPlace) {
+    const HWND edit = create("Edit", "");
+    previousProcedure = subclassWindow(edit, countingProcedure);
+    shellProcedure = subclassWindow(edit, inFrontProcedure);
+    EXPECT_FALSE(unsubclassWindow(edit, countingProcedure, previousProcedure));
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_WNDPROC)), inFrontProcedure);
+    charsSeen = 0;
+    SendMessageW(edit, WM_CHAR, L'k', 1);
+    EXPECT_EQ(charsSeen, 1) << "the chain is whole";
+    EXPECT_TRUE(unsubclassWindow(edit, inFrontProcedure, shellProcedure));
+    EXPECT_TRUE(unsubclassWindow(edit, countingProcedure, previousProcedure));
 }
 
 } // namespace

@@ -1,9 +1,7 @@
-#include "SystemError.h"
 #include "SystemFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,10 +101,6 @@ int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
         if (errno != EINTR)
             return errno;
     }
-}
-
-std::string systemErrorText(int error) {
-    return std::strerror(error);
 }
 
 std::uint64_t regularFileSize(const std::string& path) {

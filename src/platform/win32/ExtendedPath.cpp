@@ -220,7 +220,16 @@ std::string utf8Text(const std::wstring& text) {
 }
 
 std::string ansiText(const std::string& utf8) {
-    return narrowText(wideText(utf8), CP_ACP);
+    return ansiText(wideText(utf8));
+}
+
+std::string ansiText(const std::wstring& text) {
+    return narrowText(text, CP_ACP);
+}
+
+bool ansiWrites(const std::wstring& text) {
+    // A round trip, since the UTF-8 code page reports no default character.
+    return widen(ansiText(text)) == text;
 }
 
 std::wstring wideText(const std::string& utf8) {

@@ -40,9 +40,14 @@ std::string shownPath(const std::wstring& path);
 // plain UTF-8.
 std::string utf8Text(const std::wstring& text);
 
-// UTF-8 text in the ANSI code page, for the dialog's boxes and fields; a
-// character that the code page lacks becomes its default character.
+// UTF-8 or wide text in the ANSI code page, for the dialog's boxes and its
+// jobs; a character that the code page lacks becomes its default character.
 std::string ansiText(const std::string& utf8);
+std::string ansiText(const std::wstring& text);
+
+// Whether the ANSI code page writes every character of the text, so that
+// ansiText gives it back unchanged through widen.
+bool ansiWrites(const std::wstring& text);
 
 // The UTF-16 form of UTF-8 text, for showing it: unlike widen, a byte
 // sequence that UTF-8 does not define becomes U+FFFD instead of losing the

@@ -1,4 +1,3 @@
-#include "SystemError.h"
 #include "SystemFile.h"
 
 #include "ExtendedPath.h"
@@ -79,21 +78,6 @@ int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
     }
     got = count;
     return 0;
-}
-
-std::string systemErrorText(int error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = text ? utf8Text(std::wstring(text, length)) : std::string();
-    LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    // A code without a message still tells which failure it was.
-    return message.empty() ? "System error " + std::to_string(error) : message;
 }
 
 std::uint64_t regularFileSize(const std::string& path) {

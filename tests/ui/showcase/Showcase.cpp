@@ -99,8 +99,8 @@ const Scene scenes[] = {
 };
 
 int show(const Scene& scene) {
-    const HWND dialog = CreateDialogParamA(
-        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(scene.dialog), nullptr, scene.procedure, 0);
+    const HWND dialog = CreateDialogParamW(
+        GetModuleHandleA(nullptr), MAKEINTRESOURCEW(scene.dialog), nullptr, scene.procedure, 0);
     if (dialog == nullptr) {
         showSystemError(GetLastError(), "ui_showcase");
         return 1;
