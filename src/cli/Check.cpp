@@ -147,7 +147,7 @@ public:
     Checker(const Options& options, const std::string& sumsName, ListedNames* listed)
         : options(options), fromStandardInput(sumsName == "-"),
           shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed),
-          source(sumsName) {}
+          budget(jobsBeyond(options, 1)), source(sumsName) {}
 
     // When the sums file holds a clearsigned message further on, the lines
     // before its armour are not covered by the signature.
@@ -274,7 +274,7 @@ private:
             return;
         }
         ++tally.formatted;
-        DigestSet digests(algorithmsFor(expected));
+        DigestSet digests(algorithmsFor(expected), budget);
         Counters counted;
         const walk::Outcome outcome =
             line.scope == SumsScope::File
@@ -343,6 +343,7 @@ private:
     const bool fromStandardInput;
     const std::string shownSums;
     ListedNames* const listed;
+    feed::ThreadBudget budget;
     SumsParser parser;
     SumsSource source;
     Reader reader;
@@ -377,11 +378,11 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     };
     feed::DirectReader reader;
     const walk::Outcome outcome =
-        reader.read(file, name, feed::Reading::ToEnd, [&](const char* data, std::size_t length) {
-            lines.feed(decoder.feed({data, length}), checkText);
+        reader.read(file, name, feed::Reading::ToEnd, [&](const feed::Piece& piece) {
+            lines.feed(decoder.feed({piece.data, piece.length}), checkText);
             if (arriving)
                 flushOutput();
-            return reading;
+            return reading ? feed::Flow::Go : feed::Flow::Stop;
         });
     if (outcome.failure != walk::Failure::Stopped && !outcome.ok()) {
         complain(outcome);

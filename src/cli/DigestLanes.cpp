@@ -2,101 +2,98 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 namespace kelvane::cli {
 
-DigestLanes::DigestLanes(const std::vector<Hash*>& hashes, unsigned threads) {
-    const std::size_t lanes = std::clamp<std::size_t>(threads, 1, hashes.size());
-    std::vector<std::vector<Hash*>> shares(lanes);
-    for (std::size_t i = 0; i < hashes.size(); ++i)
-        shares[i % lanes].push_back(hashes[i]);
-    digested.assign(lanes, 0);
-    for (std::size_t lane = 0; lane < lanes; ++lane)
-        workers.emplace_back(
-            [this, share = std::move(shares[lane]), lane] { digest(share, lane); });
+void updateEach(const std::vector<Hash*>& hashes, const char* data, std::size_t length) {
+    while (length > 0) {
+        const unsigned piece = length > UINT_MAX / 2 ? UINT_MAX / 2 : static_cast<unsigned>(length);
+        for (Hash* hash : hashes)
+            hash->update(data, piece);
+        data += piece;
+        length -= piece;
+    }
 }
 
-DigestLanes::~DigestLanes() {
-    finish();
+DigestLanes::DigestLanes(const std::vector<Hash*>& hashes, unsigned extraThreads)
+    : answered(std::max<std::size_t>(extraThreads, 1)), threads([this] { stop(); }) {
+    const std::size_t shares = std::clamp<std::size_t>(std::size_t{extraThreads} + 1, 1,
+                                                       std::max<std::size_t>(hashes.size(), 1));
+    for (std::size_t i = 1; i < shares; ++i)
+        lanes.push_back(std::make_unique<Lane>());
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        const std::size_t share = i % shares;
+        (share == 0 ? own : lanes[share - 1]->share).push_back(hashes[i]);
+    }
+    for (const std::unique_ptr<Lane>& lane : lanes)
+        threads.start([this, &lane = *lane] { digest(lane); });
+}
+
+void DigestLanes::stop() {
+    for (const std::unique_ptr<Lane>& lane : lanes)
+        lane->work.cancel();
+    answered.cancel();
+}
+
+void DigestLanes::digest(Lane& lane) {
+    while (std::unique_ptr<Work> work = lane.work.pop()) {
+        updateEach(lane.share, work->data, work->length);
+        const bool outsideBlocks = !work->block;
+        work.reset(); // the block's hold goes first
+        if (outsideBlocks) {
+            auto done = std::make_unique<Done>();
+            answered.push(done);
+        }
+    }
+}
+
+void DigestLanes::handOver(const feed::BlockRef& block, const char* data, std::size_t length) {
+    for (const std::unique_ptr<Lane>& lane : lanes) {
+        auto work = std::make_unique<Work>(Work{block, data, length});
+        if (!lane->work.push(work))
+            threads.join(); // stopped: a lane failed, and this rethrows why
+    }
+    updateEach(own, data, length);
+}
+
+void DigestLanes::handOverPending() {
+    if (pendingLength == 0)
+        return;
+    handOver(pendingBlock, pendingData, pendingLength);
+    pendingBlock = {};
+    pendingLength = 0;
+}
+
+void DigestLanes::update(const feed::Piece& piece) {
+    if (piece.length == 0)
+        return;
+    const bool follows =
+        pendingBlock.get() == piece.block.get() && pendingData + pendingLength == piece.data;
+    if (pendingLength > 0 && follows) {
+        pendingLength += piece.length;
+        return;
+    }
+    handOverPending();
+    pendingBlock = piece.block;
+    pendingData = piece.data;
+    pendingLength = piece.length;
 }
 
 void DigestLanes::update(const char* data, std::size_t length) {
-    while (length > 0) {
-        if (!filling) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (!spare.empty()) {
-                filling = std::move(spare.back());
-                spare.pop_back();
-            }
-        }
-        if (!filling)
-            filling = std::make_unique<Block>();
-        const std::size_t piece = std::min(length, BlockSize - filling->used);
-        std::memcpy(filling->bytes.get() + filling->used, data, piece);
-        filling->used += piece;
-        data += piece;
-        length -= piece;
-        if (filling->used == BlockSize)
-            handOver();
-    }
-}
-
-void DigestLanes::handOver() {
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        blockDone.wait(lock, [&] { return handedOver.size() < BlocksInFlight; });
-        handedOver.push_back(std::move(filling));
-        ++handedOverCount;
-    }
-    blockAdded.notify_all();
+    if (length == 0)
+        return;
+    handOverPending();
+    handOver({}, data, length);
+    for (std::size_t i = 0; i < lanes.size(); ++i)
+        if (!answered.pop())
+            threads.join();
 }
 
 void DigestLanes::finish() {
-    if (workers.empty())
-        return;
-    if (filling && filling->used > 0)
-        handOver();
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        closed = true;
-    }
-    blockAdded.notify_all();
-    for (std::thread& thread : workers)
-        thread.join();
-    workers.clear();
-}
-
-// Called with the lock held: drops the blocks that every lane is done with.
-void DigestLanes::dropDigested() {
-    const std::uint64_t done = *std::min_element(digested.begin(), digested.end());
-    bool dropped = false;
-    while (firstHandedOver < done) {
-        std::unique_ptr<Block> block = std::move(handedOver.front());
-        handedOver.pop_front();
-        ++firstHandedOver;
-        block->used = 0;
-        spare.push_back(std::move(block));
-        dropped = true;
-    }
-    if (dropped)
-        blockDone.notify_one();
-}
-
-void DigestLanes::digest(std::vector<Hash*> share, std::size_t lane) {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (std::uint64_t next = 0;; ++next) {
-        blockAdded.wait(lock, [&] { return closed || next < handedOverCount; });
-        if (next >= handedOverCount)
-            return;
-        const Block* block = handedOver[static_cast<std::size_t>(next - firstHandedOver)].get();
-        lock.unlock();
-        for (Hash* hash : share)
-            hash->update(block->bytes.get(), static_cast<unsigned>(block->used));
-        lock.lock();
-        digested[lane] = next + 1;
-        dropDigested();
-    }
+    handOverPending();
+    for (const std::unique_ptr<Lane>& lane : lanes)
+        lane->work.close();
+    threads.join();
 }
 
 } // namespace kelvane::cli

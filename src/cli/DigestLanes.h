@@ -1,64 +1,65 @@
 #pragma once
 
-#include "FeedLimits.h"
+#include "BlockPool.h"
 #include "Hash.h"
+#include "Queue.h"
+#include "Threads.h"
 
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
+#include <cstddef>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace kelvane::cli {
 
-// Several digests of one stream, each on a thread of its own, all fed the
-// same blocks: the stream then costs the time of the slowest digest rather
-// than the sum of all. With fewer threads than digests, each thread takes
-// a share of them. A block is filled by update(), then handed over: from
-// then on the digest threads only read it, and it is filled again only once
-// every one of them is done with it.
+// Feeds length bytes to each hash, in pieces that its update takes.
+void updateEach(const std::vector<Hash*>& hashes, const char* data, std::size_t length);
+
+// Several digests of one stream side by side: the calling thread digests
+// one share of them and each extra thread another, so that the stream costs
+// the time of the slowest share rather than the sum of all. Every thread
+// reads the same bytes: a piece of a pool's block is held, not copied, until
+// the last thread is done with it, and the block is read into again only
+// then; so reading costs no more memory for more digests.
 class DigestLanes {
 public:
     // The hashes stay the caller's, but must not be touched until finish().
-    DigestLanes(const std::vector<Hash*>& hashes, unsigned threads);
-    ~DigestLanes();
+    // Throws what starting a thread throws.
+    DigestLanes(const std::vector<Hash*>& hashes, unsigned extraThreads);
     DigestLanes(const DigestLanes&) = delete;
     DigestLanes& operator=(const DigestLanes&) = delete;
 
+    void update(const feed::Piece& piece);
+    // Bytes outside any block: every thread is done with them on return.
     void update(const char* data, std::size_t length);
     // Waits until every digest has had every byte; the hashes are the
-    // caller's again.
+    // caller's again. Rethrows what a thread threw.
     void finish();
 
-    // The blocks of the reading code, as many as it may have in flight.
-    static constexpr std::size_t BlockSize = feed::BlockSize;
-    // Blocks handed over and not yet digested by every thread.
-    static constexpr std::size_t BlocksInFlight = feed::BlocksInFlight;
-
 private:
-    struct Block {
-        std::unique_ptr<char[]> bytes{new char[BlockSize]};
-        std::size_t used = 0;
+    struct Work {
+        feed::BlockRef block; // empty for bytes outside any block
+        const char* data;
+        std::size_t length;
+    };
+    struct Done {};
+    struct Lane {
+        std::vector<Hash*> share;
+        feed::Queue<Work> work{feed::BlocksInFlight};
     };
 
-    void handOver();
-    void digest(std::vector<Hash*> share, std::size_t lane);
-    void dropDigested();
+    void handOver(const feed::BlockRef& block, const char* data, std::size_t length);
+    void handOverPending();
+    void digest(Lane& lane);
+    void stop();
 
-    std::mutex mutex;
-    std::condition_variable blockAdded; // the digest threads wait for a block
-    std::condition_variable blockDone;  // update waits for room
-    // Read by every digest thread, dropped once all are past it.
-    std::deque<std::unique_ptr<Block>> handedOver;
-    std::uint64_t firstHandedOver = 0; // the sequence number of handedOver.front()
-    std::uint64_t handedOverCount = 0;
-    std::vector<std::uint64_t> digested; // per lane: blocks done
-    std::vector<std::unique_ptr<Block>> spare;
-    std::unique_ptr<Block> filling; // update's own until handed over
-    bool closed = false;
-    std::vector<std::thread> workers;
+    std::vector<Hash*> own; // the calling thread's share
+    std::vector<std::unique_ptr<Lane>> lanes;
+    feed::Queue<Done> answered; // one for each lane, for bytes outside any block
+    // Pieces that follow each other in one block go on as one.
+    feed::BlockRef pendingBlock;
+    const char* pendingData = nullptr;
+    std::size_t pendingLength = 0;
+    feed::Threads threads; // last: stopped and joined first
 };
 
 } // namespace kelvane::cli

@@ -5,7 +5,6 @@
 #include "SystemListing.h"
 
 #include <algorithm>
-#include <climits>
 #include <thread>
 
 namespace kelvane::cli {
@@ -20,6 +19,8 @@ std::string systemReason(int error) {
     return text;
 }
 
+} // namespace
+
 // Asked once: the library reads it from the system at every call, which
 // would cost each small file a file of its own.
 unsigned processors() {
@@ -27,37 +28,40 @@ unsigned processors() {
     return count;
 }
 
-} // namespace
-
-DigestSet::DigestSet(const std::vector<const Algorithm*>& chosen, unsigned threads)
-    : algorithms(chosen), laneThreads(threads > 0 ? threads : processors()) {
-    for (const Algorithm* algorithm : chosen)
+DigestSet::DigestSet(const std::vector<const Algorithm*>& chosen, feed::ThreadBudget& budget)
+    : algorithms(chosen), budget(budget) {
+    for (const Algorithm* algorithm : chosen) {
         hashes.push_back(makeHash(*algorithm));
+        fedHashes.push_back(hashes.back().get());
+    }
 }
 
-void DigestSet::startLanes() {
-    std::vector<Hash*> fedByLanes;
-    for (const auto& hash : hashes)
-        fedByLanes.push_back(hash.get());
-    lanes = std::make_unique<DigestLanes>(fedByLanes, laneThreads);
+// Tried once per stream, as it reaches LanesFrom: a set that finds no
+// thread free then digests on the calling thread to its end.
+bool DigestSet::lanesFor(std::size_t length) {
+    const bool reached = fed + length >= LanesFrom;
+    fed += length;
+    if (!lease && hashes.size() > 1 && reached) {
+        lease =
+            std::make_unique<feed::ThreadLease>(budget, static_cast<unsigned>(hashes.size() - 1));
+        if (lease->threads() > 0)
+            lanes = std::make_unique<DigestLanes>(fedHashes, lease->threads());
+    }
+    return lanes != nullptr;
+}
+
+void DigestSet::update(const feed::Piece& piece) {
+    if (lanesFor(piece.length))
+        lanes->update(piece);
+    else
+        updateEach(fedHashes, piece.data, piece.length);
 }
 
 void DigestSet::update(const char* data, std::size_t length) {
-    const bool lanesWorth = hashes.size() > 1 && laneThreads > 1;
-    if (!lanes && lanesWorth && fed + length >= LanesFrom)
-        startLanes();
-    fed += length;
-    if (lanes) {
+    if (lanesFor(length))
         lanes->update(data, length);
-        return;
-    }
-    while (length > 0) {
-        const unsigned piece = length > UINT_MAX / 2 ? UINT_MAX / 2 : static_cast<unsigned>(length);
-        for (const auto& hash : hashes)
-            hash->update(data, piece);
-        data += piece;
-        length -= piece;
-    }
+    else
+        updateEach(fedHashes, data, length);
 }
 
 std::vector<std::string> DigestSet::finish() {
@@ -65,6 +69,7 @@ std::vector<std::string> DigestSet::finish() {
         lanes->finish();
         lanes.reset();
     }
+    lease.reset();
     static const char nothing = 0;
     std::vector<std::string> hex;
     for (const auto& hash : hashes) {
@@ -79,11 +84,11 @@ const feed::FileRule WalkedFile{platform::Opening::Walked, feed::Reading::SizeAt
 
 walk::Outcome Reader::hashFile(const std::string& path, const feed::FileRule& rule,
                                DigestSet& digests, Counters* counters) {
-    return reader.read(path, rule, [&](const char* data, std::size_t length) {
-        digests.update(data, length);
+    return reader.read(path, rule, [&](const feed::Piece& piece) {
+        digests.update(piece);
         if (counters)
-            counters->bytes += length;
-        return true;
+            counters->bytes += piece.length;
+        return feed::Flow::Go;
     });
 }
 
@@ -109,15 +114,15 @@ class DigestSink : public feed::Sink {
 public:
     DigestSink(DigestSet& digests, Counters& counters) : digests(digests), counters(counters) {}
 
-    bool begin(const std::string&, std::uint64_t) override { return true; }
-    bool bytes(const char* data, std::size_t length) override {
-        digests.update(data, length);
-        counters.bytes += length;
-        return true;
+    feed::Flow begin(const std::string&, std::uint64_t) override { return feed::Flow::Go; }
+    feed::Flow bytes(const feed::Piece& piece) override {
+        digests.update(piece);
+        counters.bytes += piece.length;
+        return feed::Flow::Go;
     }
-    bool end(const walk::Outcome& outcome) override {
+    feed::Flow end(const walk::Outcome& outcome) override {
         ++counters.files;
-        return outcome.ok();
+        return outcome.ok() ? feed::Flow::Go : feed::Flow::Stop;
     }
 
 private:

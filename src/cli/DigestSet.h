@@ -4,6 +4,7 @@
 #include "DigestLanes.h"
 #include "Progress.h"
 #include "ReadAhead.h"
+#include "ThreadBudget.h"
 #include "Walk.h"
 
 #include <cstdint>
@@ -13,16 +14,22 @@
 
 namespace kelvane::cli {
 
+// The processors of this machine, at least one.
+unsigned processors();
+
 // Several digests of one stream, fed by one read of its bytes. Once a
-// stream of two or more digests reaches LanesFrom bytes, each digest runs on
-// a thread of its own (DigestLanes), the processors shared among them.
+// stream of two or more digests reaches LanesFrom bytes, they run side by
+// side (DigestLanes) on the threads that the budget has free, up to one per
+// digest beside the calling thread; with none free, one after another.
 class DigestSet {
 public:
     static constexpr std::uint64_t LanesFrom = 1 << 20;
 
-    // threads: at most that many digest threads; 0 for one per processor.
-    explicit DigestSet(const std::vector<const Algorithm*>& chosen, unsigned threads = 0);
+    // The budget must outlive the set.
+    DigestSet(const std::vector<const Algorithm*>& chosen, feed::ThreadBudget& budget);
 
+    // A piece of a pool's block: the lanes read it there.
+    void update(const feed::Piece& piece);
     void update(const char* data, std::size_t length);
     // Lowercase hex of each digest, in the order chosen; the empty stream
     // has one too.
@@ -31,13 +38,16 @@ public:
     const std::vector<const Algorithm*>& chosen() const { return algorithms; }
 
 private:
-    void startLanes();
+    // Whether the lanes feed the digests from now on.
+    bool lanesFor(std::size_t length);
 
     std::vector<const Algorithm*> algorithms;
     std::vector<std::unique_ptr<Hash>> hashes;
-    unsigned laneThreads;
+    std::vector<Hash*> fedHashes; // the same, as the lanes take them
+    feed::ThreadBudget& budget;
     std::uint64_t fed = 0;
-    std::unique_ptr<DigestLanes> lanes; // ended before the hashes it feeds
+    std::unique_ptr<feed::ThreadLease> lease; // the lanes' threads, given back after them
+    std::unique_ptr<DigestLanes> lanes;       // ended before the hashes it feeds
 };
 
 // How kelvane-sum reads a file that the user named: to its end, whatever it

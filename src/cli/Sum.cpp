@@ -75,7 +75,8 @@ int report(const Options& options, const std::vector<const Algorithm*>& chosen,
 
 int runString(const Options& options) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
-    DigestSet digests(chosen);
+    feed::ThreadBudget budget(jobsBeyond(options, 1));
+    DigestSet digests(chosen, budget);
     digests.update(options.text.data(), options.text.size());
     return report(options, chosen, digests.finish(), "(string)", "");
 }
@@ -98,7 +99,8 @@ private:
 
 int runDirectory(const Options& options) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
-    DigestSet digests(chosen);
+    feed::ThreadBudget budget(jobsBeyond(options, 1));
+    DigestSet digests(chosen, budget);
     ShownProgress progress(options, 0);
     const walk::Outcome outcome =
         feedFolder(options.directory, options.recursive, digests, progress.counters);
@@ -121,8 +123,9 @@ struct FileResult {
 class ParallelFiles {
 public:
     ParallelFiles(const std::vector<std::string>& names,
-                  const std::vector<const Algorithm*>& chosen, Counters& counters)
-        : names(names), chosen(chosen), counters(counters), results(names.size()),
+                  const std::vector<const Algorithm*>& chosen, feed::ThreadBudget& budget,
+                  Counters& counters)
+        : names(names), chosen(chosen), budget(budget), counters(counters), results(names.size()),
           firstDash(static_cast<std::size_t>(std::find(names.begin(), names.end(), "-") -
                                              names.begin())) {}
 
@@ -151,7 +154,7 @@ private:
             if (index >= names.size())
                 return;
             FileResult result;
-            DigestSet digests(chosen);
+            DigestSet digests(chosen, budget);
             // Standard input is read once, by the first "-": the ones after
             // it find it at its end.
             if (names[index] != "-" || index == firstDash)
@@ -170,6 +173,7 @@ private:
 
     const std::vector<std::string>& names;
     const std::vector<const Algorithm*>& chosen;
+    feed::ThreadBudget& budget;
     Counters& counters;
     std::vector<FileResult> results;
     const std::size_t firstDash;
@@ -180,16 +184,14 @@ private:
 };
 
 unsigned threadsFor(const Options& options, std::size_t files) {
-    unsigned threads = options.jobs;
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>(threads, files));
+    return static_cast<unsigned>(std::min<std::size_t>(jobs(options), files));
 }
 
 // One file: read on other threads, so the digest's core only digests.
 int runOneFile(const Options& options, const std::string& name) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
-    DigestSet digests(chosen);
+    feed::ThreadBudget budget(jobsBeyond(options, 1));
+    DigestSet digests(chosen, budget);
     ShownProgress progress(options, platform::regularFileSize(name));
     const walk::Outcome outcome =
         feedAhead([&](const feed::ReadAhead::Add& add) { return add(name); }, NamedFile, digests,
@@ -215,8 +217,10 @@ int runFiles(const Options& options) {
         return runOneFile(options, names.front());
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     ShownProgress progress(options, showProgress(options) ? totalSize(names) : 0);
-    ParallelFiles files(names, chosen, progress.counters);
-    files.start(threadsFor(options, names.size()));
+    const unsigned threads = threadsFor(options, names.size());
+    feed::ThreadBudget budget(jobsBeyond(options, threads));
+    ParallelFiles files(names, chosen, budget, progress.counters);
+    files.start(threads);
     int code = ExitOk;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const FileResult result = files.take(i);
@@ -235,7 +239,9 @@ int runFiles(const Options& options) {
 int runListing(const Options& options) {
     const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     ShownProgress progress(options, 0);
-    TreeListing listing(chosen, threadsFor(options, SIZE_MAX), progress.counters);
+    const unsigned threads = jobs(options);
+    feed::ThreadBudget budget(jobsBeyond(options, threads));
+    TreeListing listing(chosen, threads, budget, progress.counters);
     int code = ExitOk;
     listing.run(options.files, [&](const ListedFile& file) {
         if (!file.outcome.ok()) {
@@ -249,6 +255,14 @@ int runListing(const Options& options) {
 }
 
 } // namespace
+
+unsigned jobs(const Options& options) {
+    return options.jobs > 0 ? options.jobs : processors();
+}
+
+unsigned jobsBeyond(const Options& options, unsigned running) {
+    return jobs(options) - std::min(jobs(options), running);
+}
 
 std::string sumLine(const std::string& tag, const std::string& hex, const std::string& name,
                     bool tagged, const Options& options) {

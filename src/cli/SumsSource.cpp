@@ -110,9 +110,9 @@ bool SumsSource::holdsSignedMessage() const {
     TextDecoder decoder;
     ArmourSearch search;
     const feed::FileRule rule{platform::Opening::Walked, feed::Reading::ToEnd, false};
-    reader.read(name, rule, [&](const char* data, std::size_t length) {
-        search.feed(decoder.feed({data, length}));
-        return !search.found();
+    reader.read(name, rule, [&](const feed::Piece& piece) {
+        search.feed(decoder.feed({piece.data, piece.length}));
+        return search.found() ? feed::Flow::Stop : feed::Flow::Go;
     });
     return search.found();
 }

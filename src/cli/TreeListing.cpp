@@ -55,8 +55,8 @@ std::string comparableName(const std::string& name, char separator) {
 }
 
 TreeListing::TreeListing(const std::vector<const Algorithm*>& chosen, unsigned threads,
-                         Counters& counters)
-    : chosen(chosen), threadCount(threads < 1 ? 1 : threads), counters(counters) {}
+                         feed::ThreadBudget& budget, Counters& counters)
+    : chosen(chosen), threadCount(threads < 1 ? 1 : threads), budget(budget), counters(counters) {}
 
 TreeListing::~TreeListing() {
     {
@@ -141,7 +141,7 @@ void TreeListing::hashBatch(Batch& batch, Reader& reader) {
     for (Item& item : batch.items) {
         if (item.reading == Reading::Failed)
             continue;
-        DigestSet digests(chosen);
+        DigestSet digests(chosen, budget);
         ListedFile& file = item.file;
         if (item.reading == Reading::Named)
             file.outcome = reader.hashNamedFile(item.path, digests, &counters);

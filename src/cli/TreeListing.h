@@ -50,7 +50,9 @@ class TreeListing {
 public:
     using Writer = std::function<void(const ListedFile&)>;
 
-    TreeListing(const std::vector<const Algorithm*>& chosen, unsigned threads, Counters& counters);
+    // budget: the threads that the digests' lanes may take beyond these.
+    TreeListing(const std::vector<const Algorithm*>& chosen, unsigned threads,
+                feed::ThreadBudget& budget, Counters& counters);
     ~TreeListing();
     TreeListing(const TreeListing&) = delete;
     TreeListing& operator=(const TreeListing&) = delete;
@@ -85,6 +87,7 @@ private:
 
     const std::vector<const Algorithm*>& chosen;
     const unsigned threadCount;
+    feed::ThreadBudget& budget;
     Counters& counters;
     std::mutex mutex;
     std::condition_variable batchSent;    // the hashing threads wait for work

@@ -17,7 +17,7 @@ constexpr std::size_t BlocksInFlight = BytesInFlight / BlockSize;
 // the files after it hold; those share the rest.
 constexpr std::size_t HeadBytesAhead = BytesInFlight / 2;
 // The digest, once it has taken all there was, waits until this much more
-// of the file being fed is read (or the file ends): woken once per half
+// of the file being fed is read (or the batch ends): woken once per half
 // megabyte rather than once per block, when digesting is faster than reading.
 constexpr std::size_t BytesPerWake = HeadBytesAhead / 2;
 // Files that travel together from the walk to a reader: each lock taken,

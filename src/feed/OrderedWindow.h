@@ -42,6 +42,12 @@ public:
         return !stopped;
     }
 
+    // Whether sequence is within the window now, without waiting.
+    bool hasRoom(std::uint64_t sequence) const {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return sequence < next + width && !stopped;
+    }
+
     // Waits for the next result in sequence; null once the window is closed
     // without it, or cancelled.
     std::unique_ptr<T> take() {
@@ -82,7 +88,7 @@ public:
 
 private:
     const std::size_t width;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable moved; // a result came in or was taken
     std::map<std::uint64_t, std::unique_ptr<T>> held;
     std::uint64_t next = 0;

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "BlockPool.h"
 #include "FeedLimits.h"
+#include "OrderedWindow.h"
+#include "Queue.h"
 #include "ReadFile.h"
 #include "Sink.h"
+#include "Threads.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kelvane::feed {
@@ -21,13 +21,16 @@ namespace kelvane::feed {
 // and read the next ones ahead of it, so that the digest's thread does
 // nothing but digest.
 //
-// The walk hands batches of paths to the readers; a reader packs the bytes
-// of its batch's files into blocks, each block with marks where a file
-// begins and ends, and hands each block to the digest's side once it is
-// full. Every batch and block belongs to one stage at a time and moves on
-// by unique_ptr; only the blocks' byte buffers are used again. Batches carry a
-// sequence number, by which the digest takes the blocks of several readers
-// in the source's order.
+// The walk hands numbered batches of paths to the readers through a queue;
+// a reader packs the bytes of its batch's files into blocks of a pool, each
+// block with marks where a file begins and ends, and hands each block on
+// once it is full, through the batch's own queue; the batches' queues come
+// to the digest's side through an ordered window, in the source's order.
+// Every batch and block belongs to one stage at a time, moved on by
+// unique_ptr or shared by holds on it. The batch being fed
+// takes its blocks from a pool of HeadBytesAhead; the batches after it share
+// a pool of the rest, so that they never take the room that the digest
+// waits for.
 class ReadAhead {
 public:
     // The source calls add with each path in order and stops when add fails.
@@ -35,14 +38,23 @@ public:
     using Source = std::function<walk::Outcome(const Add& add)>;
 
     ReadAhead(unsigned readers, const FileRule& rule);
-    ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // Runs the source to its end on the calling thread's sink. Returns the
-    // source's outcome once every file was fed; the outcome of the file at
-    // which the sink stopped, or Stopped. Runs once.
+    // source's outcome once every file was fed; the outcome of the first
+    // file that failed, or Stopped when the sink stopped. What a thread of
+    // the read-ahead throws (a thread that cannot start, memory that runs
+    // out) is thrown here once every thread has ended. Runs once.
     walk::Outcome run(const Source& source, Sink& sink);
+
+    // The most blocks held at once from the pool of the batch being fed and
+    // from that of the ones after it: what a test of the bounds reads.
+    struct HighWater {
+        std::size_t head;
+        std::size_t later;
+    };
+    HighWater highWater() const;
 
 private:
     struct Batch {
@@ -57,57 +69,39 @@ private:
         std::uint64_t size;    // begins: at opening
         walk::Outcome outcome; // ends
     };
-    struct Block {
-        std::vector<char> bytes; // BlockSize of them, length in use
-        std::size_t length = 0;
+    struct Filled {
+        BlockRef block;
         std::vector<Mark> marks;
     };
-    // The blocks of one batch, in order, as the digest is to take them.
-    struct Output {
-        std::deque<std::unique_ptr<Block>> blocks;
-        std::size_t held = 0; // blocks of this batch not yet given back
-        bool complete = false;
+    // The blocks of one batch, in order; shared by its reader, which closes
+    // it, and the digest's side, which takes from it.
+    struct Stream {
+        // The digest, once it has taken all there was, is woken when half a
+        // megabyte more is read, or the batch ends.
+        Queue<Filled> blocks{BlocksInFlight, BytesPerWake / BlockSize};
+    };
+    struct StreamHold {
+        std::shared_ptr<Stream> stream;
     };
     class BlockWriter;
 
     void find(const Source& source);
-    bool queue(std::unique_ptr<Batch> batch);
     void read();
-    void readBatch(std::unique_ptr<Batch> batch);
-    // These with the lock held.
-    Output& outputOf(std::uint64_t sequence);
-    bool mayTakeBlock(std::uint64_t sequence);
-    bool hasHalfRoom(std::uint64_t sequence);
-    void giveBack(std::unique_ptr<Block> block);
-    std::unique_ptr<Block> takeBlock(std::uint64_t sequence);
-    void publish(std::uint64_t sequence, std::unique_ptr<Block> block, bool last);
-    // With the lock held: the batch being fed has enough for the digest.
-    bool headReady() const;
-    bool feed(const Block& block, Sink& sink, walk::Outcome& stopped);
-    void stop(std::exception_ptr failure = nullptr);
-    void joinAll();
+    void readBatch(const Batch& batch, Stream& stream);
+    Flow feed(const Filled& filled, Sink& sink, walk::Outcome& stopped);
+    Flow feedStream(Stream& stream, Sink& sink, walk::Outcome& stopped);
+    void stop();
 
     const unsigned readerCount;
     const FileRule rule;
 
-    std::mutex mutex;
-    std::condition_variable batchQueued; // readers wait for a batch
-    std::condition_variable windowMade;  // the walk waits for room in the window
-    std::condition_variable roomMade;    // readers wait for a block
-    std::condition_variable blockReady;  // the digest for the next block
-    std::deque<std::unique_ptr<Batch>> unread;
-    std::deque<Output> outputs;     // from the batch being fed on
-    std::uint64_t headSequence = 0; // the batch of outputs.front()
-    std::uint64_t nextSequence = 0;
-    std::size_t blocksHeld = 0; // by readers and the digest, all batches
-    unsigned readersWaiting = 0;
-    bool digestWaiting = false;
-    std::vector<std::vector<char>> spareBuffers;
-    bool sourceDone = false;
-    walk::Outcome sourceOutcome;
-    bool stopping = false;
-    std::exception_ptr threadFailure;
-    std::vector<std::thread> threads;
+    Queue<Batch> unread{BatchWindow};
+    OrderedWindow<StreamHold> streams{BatchWindow};
+    BlockPool headBlocks;
+    BlockPool laterBlocks;
+    std::atomic<unsigned> readersLeft{0};
+    walk::Outcome sourceOutcome; // the walk's, read once it has ended
+    Threads threads;             // last: stopped and joined first
 };
 
 } // namespace kelvane::feed

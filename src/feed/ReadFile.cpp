@@ -15,38 +15,43 @@ walk::Outcome readFile(const std::string& path, const FileRule& rule, ReadTarget
 
 namespace {
 
-class BufferTarget : public ReadTarget {
+class PoolTarget : public ReadTarget {
 public:
-    BufferTarget(std::vector<char>& buffer, const DirectReader::Take& take)
-        : buffer(buffer), take(take) {}
+    PoolTarget(BlockPool& pool, const DirectReader::Take& take) : pool(pool), take(take) {}
 
-    void opened(std::uint64_t) override {}
-    char* room(std::size_t& capacity) override {
-        if (stopped)
-            return nullptr;
-        capacity = buffer.size();
-        return buffer.data();
+    Flow opened(std::uint64_t) override { return Flow::Go; }
+    Flow room(char*& into, std::size_t& capacity) override {
+        block = pool.take();
+        into = block->data();
+        capacity = BlockSize;
+        return Flow::Go;
     }
-    void filled(std::size_t length) override { stopped = !take(buffer.data(), length); }
+    Flow filled(std::size_t length) override {
+        block->length = length;
+        const Flow flow = take({block->data(), length, block});
+        block = {};
+        return flow;
+    }
 
 private:
-    std::vector<char>& buffer;
+    BlockPool& pool;
     const DirectReader::Take& take;
-    bool stopped = false;
+    BlockRef block;
 };
 
 } // namespace
 
-DirectReader::DirectReader() : buffer(BlockSize) {}
+// As many blocks as the lanes may hold while the next is read.
+DirectReader::DirectReader() : pool(BlocksInFlight) {}
 
 walk::Outcome DirectReader::read(const std::string& path, const FileRule& rule, const Take& take) {
-    BufferTarget target(buffer, take);
+    PoolTarget target(pool, take);
     return readFile(path, rule, target);
 }
 
 walk::Outcome DirectReader::read(platform::SystemFile& file, const std::string& path,
                                  Reading reading, const Take& take) {
-    BufferTarget target(buffer, take);
+    PoolTarget target(pool, take);
     return readOpened(file, path, reading, target);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockPool.h"
+#include "Flow.h"
 #include "SystemFile.h"
 #include "Walk.h"
 
@@ -7,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 // The one way the bytes of a file reach a digest, in both programs: open,
 // check, read.
@@ -35,11 +36,11 @@ public:
     virtual ~ReadTarget() = default;
     // The file is open and will be read; size: its size at opening, 0 when
     // it has none.
-    virtual void opened(std::uint64_t size) = 0;
-    // Room for the next read, at least one byte; null to stop reading.
-    virtual char* room(std::size_t& capacity) = 0;
+    virtual Flow opened(std::uint64_t size) = 0;
+    // Room for the next read, at least one byte.
+    virtual Flow room(char*& into, std::size_t& capacity) = 0;
     // length bytes were read into the room last given.
-    virtual void filled(std::size_t length) = 0;
+    virtual Flow filled(std::size_t length) = 0;
 };
 
 // Reads an opened file into target as reading says. File offers
@@ -50,13 +51,15 @@ walk::Outcome readOpened(File& file, const std::string& path, Reading reading, R
     const bool toEnd = reading == Reading::ToEnd;
     if (!toEnd && !file.isRegular())
         return {walk::Failure::NotAFile, path, 0};
-    target.opened(file.size());
+    const walk::Outcome stopped{walk::Failure::Stopped, path, 0};
+    if (target.opened(file.size()) == Flow::Stop)
+        return stopped;
     std::uint64_t left = file.size();
     while (toEnd || left > 0) {
+        char* into = nullptr;
         std::size_t capacity = 0;
-        char* const into = target.room(capacity);
-        if (!into)
-            return {walk::Failure::Stopped, path, 0};
+        if (target.room(into, capacity) == Flow::Stop)
+            return stopped;
         if (!toEnd && left < capacity)
             capacity = static_cast<std::size_t>(left);
         std::size_t got = 0;
@@ -67,9 +70,10 @@ walk::Outcome readOpened(File& file, const std::string& path, Reading reading, R
                 break;
             return {walk::Failure::EndedEarly, path, 0};
         }
-        target.filled(got);
         if (!toEnd)
             left -= got;
+        if (target.filled(got) == Flow::Stop)
+            return stopped;
     }
     return {};
 }
@@ -77,12 +81,13 @@ walk::Outcome readOpened(File& file, const std::string& path, Reading reading, R
 // Opens path and reads it into target as rule says.
 walk::Outcome readFile(const std::string& path, const FileRule& rule, ReadTarget& target);
 
-// Reads files on the calling thread through one buffer of its own, each
-// read handed on as it is read: one for each thread that reads.
+// Reads files on the calling thread into blocks of its own pool, each read
+// handed on as it is read: one for each thread that reads. A block whose
+// piece was kept (by the digests' lanes) is used again once they let go;
+// until then the next read goes into another.
 class DirectReader {
 public:
-    // Returns false to stop reading.
-    using Take = std::function<bool(const char* data, std::size_t length)>;
+    using Take = std::function<Flow(const Piece& piece)>;
 
     DirectReader();
     walk::Outcome read(const std::string& path, const FileRule& rule, const Take& take);
@@ -91,7 +96,7 @@ public:
                        const Take& take);
 
 private:
-    std::vector<char> buffer;
+    BlockPool pool;
 };
 
 } // namespace kelvane::feed

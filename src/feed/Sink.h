@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockPool.h"
+#include "Flow.h"
 #include "Walk.h"
 
 #include <cstddef>
@@ -10,15 +12,15 @@ namespace kelvane::feed {
 
 // The digest's side of reading: each file of a source in the source's
 // order, on the thread that feeds the digest. Any call may stop the
-// reading by returning false.
+// reading.
 class Sink {
 public:
     virtual ~Sink() = default;
     // The file's bytes follow; size: its size at opening, 0 when it has none.
-    virtual bool begin(const std::string& path, std::uint64_t size) = 0;
-    virtual bool bytes(const char* data, std::size_t length) = 0;
+    virtual Flow begin(const std::string& path, std::uint64_t size) = 0;
+    virtual Flow bytes(const Piece& piece) = 0;
     // The file is read, or failed as outcome says.
-    virtual bool end(const walk::Outcome& outcome) = 0;
+    virtual Flow end(const walk::Outcome& outcome) = 0;
 };
 
 } // namespace kelvane::feed

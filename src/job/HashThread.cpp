@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <system_error>
 
 namespace kelvane {
 
@@ -152,6 +153,11 @@ int HashThread::hashSource() {
         // A file list or path that outgrew memory: the job fails like any other.
         showWarning(ERROR_NOT_ENOUGH_MEMORY);
         return JobFailed;
+    } catch (const std::system_error&) {
+        // A thread that reads ahead could not start: the system is out of
+        // the memory that threads take.
+        showWarning(ERROR_NOT_ENOUGH_MEMORY);
+        return JobFailed;
     }
 }
 
@@ -161,9 +167,9 @@ void HashThread::reportProgress() {
     Sleep(0);
 }
 
-bool HashThread::feed(const char* data, unsigned length) {
+feed::Flow HashThread::feed(const char* data, unsigned length) {
     if (cancelled)
-        return true;
+        return feed::Flow::Stop;
     result->update(data, length);
     processedBytes += length;
     // One message per step of the bar, not per chunk: a cross-thread send
@@ -173,23 +179,24 @@ bool HashThread::feed(const char* data, unsigned length) {
         shownPosition = position;
         reportProgress();
     }
-    return false;
+    return feed::Flow::Go;
 }
 
-bool HashThread::feedChunks(const char* data, std::size_t length) {
+feed::Flow HashThread::feedChunks(const char* data, std::size_t length) {
     for (std::size_t offset = 0; offset < length; offset += ChunkSize) {
         const unsigned chunk =
             static_cast<unsigned>(std::min<std::size_t>(ChunkSize, length - offset));
-        if (feed(data + offset, chunk))
-            return true;
+        if (feed(data + offset, chunk) == feed::Flow::Stop)
+            return feed::Flow::Stop;
     }
-    return false;
+    return feed::Flow::Go;
 }
 
 int HashThread::hashString() {
     // The request is the job's own copy already, so it is fed in place.
     totalBytes = request.text.size();
-    return feedChunks(request.text.data(), request.text.size()) ? JobFailed : JobComplete;
+    return feedChunks(request.text.data(), request.text.size()) == feed::Flow::Go ? JobComplete
+                                                                                  : JobFailed;
 }
 
 int HashThread::hashFile() {
@@ -197,7 +204,7 @@ int HashThread::hashFile() {
     return feedFiles([&](const feed::ReadAhead::Add& add) { return add(path); }, false);
 }
 
-bool HashThread::feedPiece(const char* data, std::size_t length) {
+feed::Flow HashThread::feedPiece(const char* data, std::size_t length) {
     if (partialLength > 0) {
         const std::size_t taken = std::min<std::size_t>(ChunkSize - partialLength, length);
         std::copy(data, data + taken, partialChunk + partialLength);
@@ -205,23 +212,23 @@ bool HashThread::feedPiece(const char* data, std::size_t length) {
         data += taken;
         length -= taken;
         if (partialLength < ChunkSize)
-            return false;
+            return feed::Flow::Go;
         partialLength = 0;
-        if (feed(partialChunk, ChunkSize))
-            return true;
+        if (feed(partialChunk, ChunkSize) == feed::Flow::Stop)
+            return feed::Flow::Stop;
     }
     const std::size_t whole = length - length % ChunkSize;
-    if (feedChunks(data, whole))
-        return true;
+    if (feedChunks(data, whole) == feed::Flow::Stop)
+        return feed::Flow::Stop;
     std::copy(data + whole, data + length, partialChunk);
     partialLength = static_cast<unsigned>(length - whole);
-    return false;
+    return feed::Flow::Go;
 }
 
-bool HashThread::feedLastChunk() {
+feed::Flow HashThread::feedLastChunk() {
     const unsigned length = partialLength;
     partialLength = 0;
-    return length > 0 && feed(partialChunk, length);
+    return length > 0 ? feed(partialChunk, length) : feed::Flow::Go;
 }
 
 // The job's side of the read-ahead, on the worker thread.
@@ -231,22 +238,22 @@ public:
 
     // Asked before every file, the empty ones too, so that a cancel stops a
     // folder of empty files; after the last file's last chunk it is too late.
-    bool begin(const std::string&, std::uint64_t size) override {
+    feed::Flow begin(const std::string&, std::uint64_t size) override {
         if (!listed)
             job.totalBytes = size;
-        return !job.cancelled;
+        return job.cancelled ? feed::Flow::Stop : feed::Flow::Go;
     }
-    bool bytes(const char* data, std::size_t length) override {
-        return !job.feedPiece(data, length);
+    feed::Flow bytes(const feed::Piece& piece) override {
+        return job.feedPiece(piece.data, piece.length);
     }
-    bool end(const walk::Outcome& outcome) override {
+    feed::Flow end(const walk::Outcome& outcome) override {
         if (!outcome.ok()) {
             // A file that failed is not fed to its last byte.
             job.partialLength = 0;
             reportFailure(outcome, listed);
-            return false;
+            return feed::Flow::Stop;
         }
-        return !job.feedLastChunk();
+        return job.feedLastChunk();
     }
 
 private:

@@ -87,13 +87,13 @@ private:
     // dialog ended with code.
     void finish(int code);
 
-    // Worker thread only: true when the job was cancelled and the source must stop.
-    bool feed(const char* data, unsigned length);
-    bool feedChunks(const char* data, std::size_t length);
+    // Worker thread only: Stop when the job was cancelled and the source must stop.
+    feed::Flow feed(const char* data, unsigned length);
+    feed::Flow feedChunks(const char* data, std::size_t length);
     // A file's bytes as they are read, in pieces of any length: fed in
     // chunks that start at multiples of ChunkSize from the file's start.
-    bool feedPiece(const char* data, std::size_t length);
-    bool feedLastChunk();
+    feed::Flow feedPiece(const char* data, std::size_t length);
+    feed::Flow feedLastChunk();
     void reportProgress();
 
     int hashString();

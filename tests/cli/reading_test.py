@@ -34,6 +34,16 @@ def peak_memory(*arguments, cwd):
     return usage.ru_maxrss * 1024
 
 
+def peak_memory_alone(*arguments, cwd):
+    """The same, through GNU time: a child of this script starts with the
+    script's own peak, which hides a difference of a few MiB."""
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", base.PROGRAM] + list(arguments), cwd=cwd,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          timeout=300)
+    assert done.returncode == 0, arguments
+    return int(done.stderr.split()[-1]) * 1024
+
+
 class Reading(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="kelvane-reading-")
@@ -117,6 +127,24 @@ class Reading(unittest.TestCase):
             few = peak_memory(*arguments, "few", cwd=self.root)
             many = peak_memory(*arguments, "many", cwd=self.root)
             self.assertLess(many - few, 8 << 20, "%s: %d bytes, then %d" % (arguments, few, many))
+
+    @unittest.skipIf(WINDOWS, "peak memory is measured natively")
+    @unittest.skipIf(os.environ.get("KELVANE_SANITIZER"),
+                     "a sanitizer's own memory hides the program's")
+    def test_more_digests_cost_no_more_memory_to_read(self):
+        """The digests side by side read the same blocks: seven cost what one
+        does, one large file or a folder of them (the reading's 2 MiB were
+        once copied for the digests' threads)."""
+        rng = random.Random(11)
+        self.write("big", rng.randbytes(24 << 20))
+        for i in range(3):
+            self.write("folder/%d" % i, rng.randbytes((3 << 20) + 4097 * i))
+        seven = "md5,sha1,sha256,sha384,sha512,ripemd160,crc32"
+        for target in (["big"], ["--directory", "folder"]):
+            one = peak_memory_alone("-a", "sha256", *target, cwd=self.root)
+            all_seven = peak_memory_alone("-a", seven, *target, cwd=self.root)
+            self.assertLess(all_seven - one, 1 << 20,
+                            "%s: %d bytes with one digest, %d with seven" % (target, one, all_seven))
 
 
 if __name__ == "__main__":

@@ -114,6 +114,51 @@ TEST(Queue, CancelWakesAWaitingPushAndAWaitingPop) {
     EXPECT_EQ(full.pop(), nullptr) << "what a cancelled queue held is dropped";
 }
 
+TEST(Queue, TryPopTakesWhatIsThereWithoutWaiting) {
+    Queue<Item> queue(2);
+    EXPECT_EQ(queue.tryPop(), nullptr);
+    auto one = item(1);
+    ASSERT_TRUE(queue.push(one));
+    const auto taken = queue.tryPop();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->value, 1);
+    EXPECT_EQ(queue.tryPop(), nullptr);
+    auto two = item(2);
+    ASSERT_TRUE(queue.push(two));
+    queue.cancel();
+    EXPECT_EQ(queue.tryPop(), nullptr);
+}
+
+// A waiting pop goes on once wakeAt items are there, or the queue ends,
+// and takes them in order; one that finds any there takes it at once.
+TEST(Queue, AWaitingPopIsWokenByWakeAtItemsOrTheEnd) {
+    for (const bool closing : {false, true}) {
+        Queue<Item> queue(4, 3);
+        std::atomic<int> popped{-1};
+        std::thread popper([&] {
+            const auto taken = queue.pop();
+            popped = taken ? taken->value : 0;
+        });
+        for (int i = 1; i <= 2; ++i) {
+            auto next = item(i);
+            ASSERT_TRUE(queue.push(next));
+        }
+        // That it waits past two cannot be told without a clock; what it
+        // must do is go on once the third comes or the queue closes.
+        if (closing) {
+            queue.close();
+        } else {
+            auto third = item(3);
+            ASSERT_TRUE(queue.push(third));
+        }
+        popper.join();
+        EXPECT_EQ(popped.load(), 1) << closing;
+        auto taken = queue.pop();
+        ASSERT_NE(taken, nullptr) << "an item there is taken without waiting";
+        EXPECT_EQ(taken->value, 2);
+    }
+}
+
 TEST(OrderedWindow, ResultsComeBackInSequenceWithinTheWidth) {
     for (const unsigned threads : {1u, 3u, 16u}) {
         SCOPED_TRACE(threads);
@@ -158,6 +203,19 @@ TEST(OrderedWindow, ResultsComeBackInSequenceWithinTheWidth) {
         EXPECT_EQ(window.take(), nullptr);
         EXPECT_FALSE(outsideTheWindow.load());
     }
+}
+
+TEST(OrderedWindow, HasRoomSaysWhatWaitForRoomWouldWaitFor) {
+    OrderedWindow<Item> window(2);
+    EXPECT_TRUE(window.hasRoom(1));
+    EXPECT_FALSE(window.hasRoom(2));
+    auto zero = item(0);
+    ASSERT_TRUE(window.put(0, zero));
+    EXPECT_FALSE(window.hasRoom(2)) << "room is made by a take, not a put";
+    ASSERT_NE(window.take(), nullptr);
+    EXPECT_TRUE(window.hasRoom(2));
+    window.cancel();
+    EXPECT_FALSE(window.hasRoom(0));
 }
 
 TEST(OrderedWindow, AClosedWindowWithAGapEndsAtTheGap) {

@@ -3,15 +3,19 @@
 // readers race; failures, stops and exceptions end it without a hang.
 #include "ReadAhead.h"
 
+#include "FailingStarts.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace kelvane::feed {
 namespace {
@@ -32,28 +36,33 @@ struct Seen {
 
 class RecordingSink : public Sink {
 public:
-    bool begin(const std::string& path, std::uint64_t size) override {
+    Flow begin(const std::string& path, std::uint64_t size) override {
         EXPECT_TRUE(files.empty() || files.back().ended) << path << " begins inside a file";
         files.push_back({path, size, {}, {}, false});
-        return true;
+        return Flow::Go;
     }
-    bool bytes(const char* data, std::size_t length) override {
+    Flow bytes(const Piece& piece) override {
         EXPECT_FALSE(files.empty() || files.back().ended) << "bytes outside a file";
-        files.back().bytes.append(data, length);
-        total += length;
-        return !(stopAfterBytes && total >= stopAfterBytes);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece.block->data()) % 4096, 0u)
+            << "a block that is not page-aligned";
+        files.back().bytes.append(piece.data, piece.length);
+        total += piece.length;
+        return stopAfterBytes && total >= stopAfterBytes ? Flow::Stop : Flow::Go;
     }
-    bool end(const Outcome& outcome) override {
+    Flow end(const Outcome& outcome) override {
         files.back().outcome = outcome;
         files.back().ended = true;
         if (throwAtEnd)
             throw std::runtime_error("sink failed");
-        return outcome.ok();
+        if (refuseEndOf == files.size())
+            return Flow::Stop;
+        return outcome.ok() ? Flow::Go : Flow::Stop;
     }
 
     std::vector<Seen> files;
     std::size_t total = 0;
     std::size_t stopAfterBytes = 0;
+    std::size_t refuseEndOf = 0; // the number of the file, from 1, whose end it refuses
     bool throwAtEnd = false;
 };
 
@@ -130,10 +139,57 @@ TEST_F(ReadAheadFiles, FeedsEveryFileWholeInTheSourcesOrder) {
         const std::size_t size = i % 7 == 0 ? sizes[(i / 7) % std::size(sizes)] : random() % 9000;
         paths.push_back(file(std::to_string(i), size));
     }
-    for (unsigned readers : {1u, 2u, 4u}) {
+    for (unsigned readers : {1u, 2u, 4u, 16u}) {
         RecordingSink sink;
         ASSERT_TRUE(run(paths, readers, sink).ok()) << readers;
         expectWhole(paths, sink, readers);
+    }
+}
+
+// A digest slower than the readers: they take all the blocks that they may
+// and no more. The batch being fed holds HeadBytesAhead, the batches after
+// it the rest, however many readers race for them.
+TEST_F(ReadAheadFiles, TheReadersHoldNoMoreThanTheirBounds) {
+    constexpr std::size_t Head = HeadBytesAhead / BlockSize;
+    constexpr std::size_t Later = BlocksInFlight - Head;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < 4 * BatchSize; ++i)
+        paths.push_back(file(std::to_string(i), i % 3 == 0 ? BlockSize + 1 : BlockSize / 3));
+    for (const unsigned readers : {2u, 4u, 16u}) {
+        SCOPED_TRACE(readers);
+        ReadAhead ahead(readers, Listed);
+        class SlowSink : public RecordingSink {
+        public:
+            explicit SlowSink(const ReadAhead& ahead) : ahead(ahead) {}
+            Flow bytes(const Piece& piece) override {
+                // At first until the readers have taken all they may; then a
+                // little at every piece, so that they run ahead again.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (total == 0 && !full() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                return RecordingSink::bytes(piece);
+            }
+            bool full() const {
+                const ReadAhead::HighWater most = ahead.highWater();
+                return most.head >= Head && most.later >= Later;
+            }
+
+        private:
+            const ReadAhead& ahead;
+        } sink(ahead);
+        ASSERT_TRUE(ahead
+                        .run(
+                            [&](const ReadAhead::Add& add) {
+                                for (const std::string& path : paths)
+                                    add(path);
+                                return Outcome{};
+                            },
+                            sink)
+                        .ok());
+        expectWhole(paths, sink, readers);
+        EXPECT_EQ(ahead.highWater().head, Head);
+        EXPECT_EQ(ahead.highWater().later, Later);
     }
 }
 
@@ -190,6 +246,43 @@ TEST_F(ReadAheadFiles, ASinkThatStopsEndsEveryThread) {
         sink.stopAfterBytes = stopAt;
         EXPECT_EQ(run(paths, 2, sink).failure, Failure::Stopped) << stopAt;
         EXPECT_LT(sink.total, stopAt + BlockSize) << "fed on after the stop";
+    }
+}
+
+// Refusing at the end of a good file stops the reading: the file is not
+// reported as a failure, nor the stream as complete.
+TEST_F(ReadAheadFiles, ASinkThatRefusesAtTheEndOfAGoodFileStops) {
+    const std::vector<std::string> paths = {file("a", 5000), file("b", 4097), file("c", 10)};
+    for (const std::size_t refused : {1u, 2u, 3u}) {
+        RecordingSink sink;
+        sink.refuseEndOf = refused;
+        EXPECT_EQ(run(paths, 2, sink).failure, Failure::Stopped) << refused;
+        EXPECT_EQ(sink.files.size(), refused);
+    }
+}
+
+TEST_F(ReadAheadFiles, AThreadThatCannotStartIsThrownToTheCaller) {
+    const std::vector<std::string> paths(100, file("a", 70000));
+    for (const int started : {0, 1, 2}) {
+        const FailingStarts failing(started);
+        RecordingSink sink;
+        EXPECT_THROW(run(paths, 3, sink), std::system_error) << started;
+    }
+}
+
+TEST_F(ReadAheadFiles, MemoryThatRunsOutInTheWalkIsThrownToTheCaller) {
+    const std::string small = file("a", 3000);
+    for (unsigned readers : {1u, 4u}) {
+        RecordingSink sink;
+        ReadAhead ahead(readers, Listed);
+        EXPECT_THROW(ahead.run(
+                         [&](const ReadAhead::Add& add) -> Outcome {
+                             for (int i = 0; i < 1000; ++i)
+                                 add(small);
+                             throw std::bad_alloc();
+                         },
+                         sink),
+                     std::bad_alloc);
     }
 }
 

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <random>
 #include <string>
 
 namespace kelvane::feed {
@@ -35,17 +40,22 @@ struct FakeFile {
 // Room of four bytes at a time; stops after stopAfter reads.
 class Collect : public ReadTarget {
 public:
-    void opened(std::uint64_t size) override { openedSize = size; }
-    char* room(std::size_t& capacity) override {
-        if (reads == stopAfter)
-            return nullptr;
-        capacity = sizeof buffer;
-        return buffer;
+    Flow opened(std::uint64_t size) override {
+        openedSize = size;
+        return Flow::Go;
     }
-    void filled(std::size_t length) override {
+    Flow room(char*& into, std::size_t& capacity) override {
+        if (reads == stopAfter)
+            return Flow::Stop;
+        into = buffer;
+        capacity = sizeof buffer;
+        return Flow::Go;
+    }
+    Flow filled(std::size_t length) override {
         EXPECT_LE(length, sizeof buffer);
         fed.append(buffer, length);
         ++reads;
+        return Flow::Go;
     }
 
     std::string fed;
@@ -107,6 +117,42 @@ TEST(ReadFile, ATargetWithoutRoomStopsTheRead) {
     const walk::Outcome outcome = readOpened(file, "p", Reading::SizeAtOpening, target);
     EXPECT_EQ(outcome.failure, Failure::Stopped);
     EXPECT_EQ(target.fed, "abcdef");
+}
+
+// The direct reader over a real file: every read lands page-aligned in a
+// block of its pool, and a piece whose hold is kept (as the digests' lanes
+// keep theirs) keeps its bytes while the reading goes on into other blocks.
+TEST(DirectReader, ReadsIntoPageAlignedBlocksThatAHoldKeeps) {
+    const std::string path = ::testing::TempDir() + "direct-reader-" +
+                             std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    std::string content(3 * BytesInFlight + 5, '\0');
+    std::mt19937 random(3);
+    for (char& c : content)
+        c = static_cast<char>(random());
+    std::ofstream(path, std::ios::binary) << content;
+    DirectReader reader;
+    struct Kept {
+        BlockRef block;
+        std::string bytes;
+        const char* data;
+    };
+    std::deque<Kept> kept; // the last few pieces, as lanes behind the reader hold them
+    std::string fed;
+    const FileRule rule{platform::Opening::Named, Reading::ToEnd, false};
+    const walk::Outcome outcome = reader.read(path, rule, [&](const Piece& piece) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece.data) % 4096, 0u);
+        fed.append(piece.data, piece.length);
+        kept.push_back({piece.block, std::string(piece.data, piece.length), piece.data});
+        if (kept.size() == BlocksInFlight - 1)
+            kept.pop_front();
+        for (const Kept& held : kept)
+            EXPECT_EQ(std::string(held.data, held.bytes.size()), held.bytes)
+                << "a held block was read into";
+        return Flow::Go;
+    });
+    std::remove(path.c_str());
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_TRUE(fed == content);
 }
 
 } // namespace

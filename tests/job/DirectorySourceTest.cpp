@@ -142,6 +142,35 @@ TEST(DirectoryProgress, RunsOnAcrossFiles) {
     EXPECT_EQ(watcher.positions, (std::vector<int>{0, 33, 66, 100}));
 }
 
+// Cancel as a folder file's chunks end gives no digest of part of the
+// folder, whether the press comes with the file's last whole chunk (the
+// rest of it then refused) or with that rest, a size that is no multiple of
+// 4096; only after the last file's last chunk is it too late, as for every
+// source.
+TEST(DirectoryProgress, CancelAtTheEndOfAFileGivesNoDigest) {
+    TempDirectory temp;
+    // Each of 41,160 bytes, whichever comes first: its chunks move the bar
+    // to 9, 19, 29, 39 and 49, its last 100 bytes to 50; the other's to 59,
+    // 69, 79, 89, 99 and 100.
+    temp.make("tree\\a", patternBytes(5 * 4096 + 100, 1));
+    temp.make("tree\\b", patternBytes(5 * 4096 + 100, 2));
+    struct Case {
+        int cancelAt;
+        bool digest;
+    };
+    for (const Case& c : {Case{49, false}, Case{50, false}, Case{100, true}}) {
+        SCOPED_TRACE(c.cancelAt);
+        ProgressWatcher watcher([&](HWND dialog, int position) {
+            if (position == c.cancelAt)
+                clickCancel(dialog);
+        });
+        JobOutcome outcome = runJob(makeRequest(SourceDirectory, temp.path() + "\\tree"));
+        EXPECT_EQ(outcome.hash != nullptr, c.digest);
+        EXPECT_EQ(watcher.positions.back(), c.cancelAt)
+            << "no progress after the cancel: " << testing::PrintToString(watcher.positions);
+    }
+}
+
 TEST(DirectoryFailure, PathThatIsNoDirectory) {
     TempDirectory temp;
     for (const std::string& path : {temp.make("file.txt", "x"), temp.path() + "\\missing"}) {

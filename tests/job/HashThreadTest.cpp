@@ -1,5 +1,6 @@
 // String and file jobs in real progress dialogs: what reaches the digest, the
 // progress the dialog shows, cancellation, and the failures the user is told of.
+#include "FailingStarts.h"
 #include "HoldFile.h"
 #include "JobTesting.h"
 #include "MessageBoxCatcher.h"
@@ -385,6 +386,21 @@ TEST(HashJobFailure, WorkerThatCannotBeCreated) {
         EXPECT_EQ(caught[0].text, systemMessage(c.told));
         EXPECT_EQ(caught[0].owner, nullptr);
         EXPECT_EQ(caught[0].threadId, GetCurrentThreadId());
+    }
+}
+
+// A thread that reads ahead and cannot start fails the job with a box, as
+// a worker that cannot be created does; nothing escapes the worker.
+TEST(HashJobFailure, ReadingThreadThatCannotStart) {
+    TempDirectory temp;
+    const std::string file = temp.make("tree\\a", patternBytes(5000));
+    for (const HashRequest& request :
+         {makeRequest(SourceFile, file), makeRequest(SourceDirectory, temp.path() + "\\tree")}) {
+        const feed::FailingStarts failing(1);
+        MessageBoxCatcher boxes;
+        JobOutcome outcome = runJob(request);
+        EXPECT_EQ(outcome.hash, nullptr);
+        expectOneErrorBox(boxes, systemMessage(ERROR_NOT_ENOUGH_MEMORY));
     }
 }
 
