@@ -96,6 +96,25 @@ def bench_tree_listing(small):
           reference="hashdeep")
 
 
+def bench_listing_large(large, target):
+    """-r over the large files, whose sizes a POSIX listing does not give."""
+    warm(large)
+    (theirs, _), (ours, _) = measure_together(
+        [["rhash", "-r", "--sha256", "."], [PROGRAM, "-r", "."]], large)
+    ratio("listing-recursive-64x16MiB", ours, theirs, target)
+
+
+def bench_check_listing(small, target):
+    """--check of a listing of the small files next to rhash --sha256 -c."""
+    warm(small)
+    listing = os.path.join(DATA, "small.sums")
+    with open(listing, "wb") as f:
+        subprocess.run([PROGRAM, "-r", "."], cwd=small, stdout=f, check=True)
+    (theirs, _), (ours, _) = measure_together(
+        [["rhash", "--sha256", "-c", listing], [PROGRAM, "-c", listing]], small)
+    ratio("check-listing-20000x4KiB", ours, theirs, target)
+
+
 def bench_seven_at_once(big):
     """The seven digests of one large file in one run next to rhash's seven."""
     subprocess.run(["cat", big], stdout=subprocess.DEVNULL)
@@ -145,6 +164,8 @@ def main():
         [["rhash", "-r", "--sha256", "."], [PROGRAM, "--directory", ".", "--recursive"]], small)
     ratio("directory-recursive-20000x4KiB", ours, theirs, 1.5)
     bench_tree_listing(small)
+    bench_listing_large(large, files_target)
+    bench_check_listing(small, files_target)
 
     big = os.path.join(DATA, "1gib.bin")
     if (os.path.getsize(big) if os.path.exists(big) else 0) != 1 << 30:

@@ -1,5 +1,12 @@
+#include "Check.h"
+
 #include "Console.h"
+#include "Describe.h"
 #include "DigestSet.h"
+#include "FeedAhead.h"
+#include "FilePipeline.h"
+#include "Jobs.h"
+#include "Reader.h"
 #include "Sum.h"
 #include "SumsAlgorithms.h"
 #include "SumsFormat.h"
@@ -141,13 +148,38 @@ std::vector<const Algorithm*> algorithmsFor(const std::vector<Expected>& expecte
     return all;
 }
 
-class Checker {
+// One line of a sums file as it travels through the pipeline: read and
+// parsed by the producer, its file or folder hashed by a worker, its
+// verdict given by the writer.
+struct CheckJob {
+    enum class Kind {
+        Sum,       // checked
+        Malformed, // improperly formatted, or listing nothing that is checked
+        Signature, // the armour of a clearsigned message, whose signature is not verified
+        Columns,   // rhash's heading: columns of algorithms not offered are not checked
+        Utf16,     // the first line of a file that is not read at all
+        Records,   // the same: records that end with NUL, read without --zero
+    };
+    Kind kind = Kind::Malformed;
+    std::size_t number = 0; // of the line, from 1
+    SumsLine line;          // its name where it is read
+    bool lists = false;     // the line names a file or folder, checked or not
+    std::vector<Expected> expected;
+    feed::FileEntry entry; // a file line's file
+    walk::Outcome outcome;
+    std::uint64_t bytes = 0; // read of it
+    std::vector<const Algorithm*> computed;
+    std::vector<std::string> hex;
+};
+
+// Reads a sums file on the producer's thread and cuts its lines into jobs,
+// in its order.
+class SumsReader {
 public:
-    // listed, where given, collects the names that the lines list.
-    Checker(const Options& options, const std::string& sumsName, ListedNames* listed)
-        : options(options), fromStandardInput(sumsName == "-"),
-          shownSums(fromStandardInput ? "standard input" : sumsName), listed(listed),
-          budget(jobsBeyond(options, 1)), source(sumsName) {}
+    SumsReader(const Options& options, const std::string& sumsName,
+               feed::BatchCutter<CheckJob>& batches)
+        : options(options), fromStandardInput(sumsName == "-"), source(sumsName), batches(batches) {
+    }
 
     // When the sums file holds a clearsigned message further on, the lines
     // before its armour are not covered by the signature.
@@ -156,45 +188,163 @@ public:
             parser.expectSignature();
     }
 
-    // False once the file turns out to be one that is not read at all.
-    bool checkText(std::string_view text, bool tooLong) {
-        ++number;
-        if (tooLong) {
-            malformed();
-            return true;
+    // False once the file turns out to be one that is not read at all, or
+    // the pipeline stops.
+    bool add(std::string_view text, bool tooLong) {
+        CheckJob job;
+        job.number = ++number;
+        if (tooLong)
+            return send(std::move(job));
+        job.line = parser.parse(text);
+        if (job.line.kind == LineKind::Utf16)
+            return refuse(std::move(job), CheckJob::Kind::Utf16);
+        if (job.number == 1 && holdsRecords(text))
+            return refuse(std::move(job), CheckJob::Kind::Records);
+        const LineKind kind = job.line.kind;
+        const bool ends =
+            kind == LineKind::Sum || kind == LineKind::Malformed || kind == LineKind::Digest;
+        if (sidecar && ends && !notSidecar())
+            return false;
+        switch (kind) {
+        case LineKind::Skip: return true;
+        case LineKind::Malformed: return malformed(std::move(job));
+        case LineKind::Utf16: return false;
+        case LineKind::Sum: return sum(std::move(job));
+        case LineKind::Digest: return holdDigest(std::move(job));
+        case LineKind::Signature:
+            sawSignature = true;
+            job.kind = CheckJob::Kind::Signature;
+            return send(std::move(job));
+        case LineKind::Columns: job.kind = CheckJob::Kind::Columns; return send(std::move(job));
         }
-        const SumsLine line = parser.parse(text);
-        if (line.kind == LineKind::Utf16) {
+        return true;
+    }
+
+    // The file has ended: a digest that stood alone checks the file that the
+    // sums file is named for.
+    bool finish() {
+        if (!sidecar)
+            return true;
+        CheckJob job = std::move(*sidecar);
+        sidecar.reset();
+        if (!source.sidecarLine(!options.algorithms.empty(), job.line))
+            return malformed(std::move(job));
+        return sum(std::move(job));
+    }
+
+private:
+    bool send(CheckJob job) {
+        seenLines =
+            seenLines || job.kind == CheckJob::Kind::Sum || job.kind == CheckJob::Kind::Malformed;
+        const std::string name = job.line.name;
+        return feed::addNamed(batches, name, std::move(job));
+    }
+
+    bool malformed(CheckJob job) {
+        job.kind = CheckJob::Kind::Malformed;
+        job.line = {}; // nothing of it is needed
+        return send(std::move(job));
+    }
+
+    // The file is not read at all: its first line says why, in its place.
+    bool refuse(CheckJob job, CheckJob::Kind why) {
+        job.kind = why;
+        send(std::move(job));
+        return false;
+    }
+
+    // A digest alone is the sums file's whole content or improperly formatted.
+    bool holdDigest(CheckJob job) {
+        if (seenLines || sawSignature)
+            return malformed(std::move(job));
+        sidecar = std::move(job);
+        return true;
+    }
+    bool notSidecar() {
+        CheckJob held = std::move(*sidecar);
+        sidecar.reset();
+        return malformed(std::move(held));
+    }
+
+    // A line whose first NUL is followed by another sums line: a listing
+    // written with --zero, read without it.
+    bool holdsRecords(std::string_view text) const {
+        const std::size_t end = text.find('\0');
+        if (options.zero || end == std::string_view::npos)
+            return false;
+        std::string_view next = text.substr(end + 1);
+        next = next.substr(0, next.find('\0'));
+        return SumsParser().parse(next).kind == LineKind::Sum;
+    }
+
+    // Which digests a line checks is found by the worker that hashes it, but
+    // for "-": standard input is read by the first "-" line that checks it.
+    bool sum(CheckJob job) {
+        job.line = source.located(std::move(job.line));
+        const SumsLine& line = job.line;
+        job.lists = true;
+        job.kind = CheckJob::Kind::Sum;
+        if (line.scope == SumsScope::File && line.name == "-") {
+            // Standard input holds this very sums file: "-" cannot name a file in it.
+            if (!fromStandardInput)
+                job.expected = expectedDigests(line, options);
+            if (job.expected.empty())
+                job.kind = CheckJob::Kind::Malformed;
+            else
+                job.entry = feed::namedEntry(line.name, line.name, input);
+        }
+        return send(std::move(job));
+    }
+
+    const Options& options;
+    const bool fromStandardInput;
+    SumsParser parser;
+    SumsSource source;
+    feed::BatchCutter<CheckJob>& batches;
+    feed::StandardInput input;
+    std::size_t number = 0;
+    std::optional<CheckJob> sidecar; // the digest alone so far
+    bool seenLines = false;          // checked or improperly formatted
+    bool sawSignature = false;
+};
+
+// The verdicts of one sums file, given in its order on the calling thread.
+class Verdicts {
+public:
+    // listed, where given, collects the names that the lines list.
+    Verdicts(const Options& options, const std::string& sumsName, ListedNames* listed,
+             bool arriving)
+        : options(options), sumsName(sumsName),
+          shownSums(sumsName == "-" ? "standard input" : sumsName), listed(listed),
+          arriving(arriving) {}
+
+    void give(const CheckJob& job) {
+        if (job.lists && listed)
+            listed->add(job.line);
+        switch (job.kind) {
+        case CheckJob::Kind::Malformed: malformed(job.number); break;
+        case CheckJob::Kind::Signature: noteSignature(); break;
+        case CheckJob::Kind::Columns: noteColumns(job.line.unread); break;
+        case CheckJob::Kind::Utf16:
             complain(shownSums + ": UTF-16 text without a byte-order mark, which is not read: "
                                  "save the sums file as UTF-8");
             refusal = ExitMismatch;
-            return false;
-        }
-        if (number == 1 && holdsRecords(text)) {
+            break;
+        case CheckJob::Kind::Records:
             complain(shownSums + ": records end with NUL; use --check -z");
             refusal = ExitTrouble;
-            return false;
+            break;
+        case CheckJob::Kind::Sum: verdict(job); break;
         }
-        if (sidecar && (line.kind == LineKind::Sum || line.kind == LineKind::Malformed ||
-                        line.kind == LineKind::Digest))
-            notSidecar();
-        switch (line.kind) {
-        case LineKind::Skip: return true;
-        case LineKind::Malformed: malformed(); return true;
-        case LineKind::Utf16: return false;
-        case LineKind::Sum: checkLine(line); return true;
-        case LineKind::Digest: holdDigest(line); return true;
-        case LineKind::Signature: noteSignature(); return true;
-        case LineKind::Columns: noteColumns(line.unread); return true;
-        }
-        return true;
+        // A sums file that is still being written (a pipe): each verdict is
+        // shown before waiting for its next lines.
+        if (arriving)
+            flushOutput();
     }
 
     int finish() {
         if (refusal != ExitOk)
             return refusal;
-        if (sidecar)
-            checkSidecar();
         if (tally.formatted == 0) {
             complain(shownSums + ": no properly formatted checksum lines found");
             return ExitMismatch;
@@ -220,93 +370,25 @@ public:
     }
 
 private:
-    // A digest alone is the sums file's whole content or improperly formatted.
-    void holdDigest(const SumsLine& line) {
-        if (tally.formatted || tally.malformed || sawSignature) {
-            malformed();
-            return;
-        }
-        sidecar = line;
-        sidecarNumber = number;
-    }
-    void notSidecar() {
-        sidecar.reset();
-        malformedAt(sidecarNumber);
-    }
-    void checkSidecar() {
-        SumsLine line = *sidecar;
-        sidecar.reset();
-        if (source.sidecarLine(!options.algorithms.empty(), line))
-            checkLine(line);
-        else
-            malformedAt(sidecarNumber);
-    }
-
-    void noteSignature() {
-        if (sawSignature)
-            return;
-        sawSignature = true;
-        if (!options.status)
-            complain(shownSums +
-                     ": the signature was not verified; verify it with: " + source.verifyCommand());
-    }
-    void noteColumns(const std::vector<std::string>& unread) {
-        if (unread.empty() || notedColumns || options.status)
-            return;
-        notedColumns = true;
-        std::string names;
-        for (const std::string& name : unread)
-            names += (names.empty() ? "" : ", ") + name;
-        complain(shownSums + ": columns of algorithms not offered are not checked: " + names);
-    }
-
-    void checkLine(const SumsLine& parsed) {
-        const SumsLine line = source.located(parsed);
-        if (listed)
-            listed->add(line);
-        // Standard input holds this very sums file: "-" cannot name a file in it.
-        const bool consumed =
-            fromStandardInput && line.scope == SumsScope::File && line.name == "-";
-        const std::vector<Expected> expected =
-            consumed ? std::vector<Expected>{} : expectedDigests(line, options);
-        if (expected.empty()) {
-            malformed();
-            return;
-        }
+    void verdict(const CheckJob& job) {
         ++tally.formatted;
-        DigestSet digests(algorithmsFor(expected), budget);
-        Counters counted;
-        const walk::Outcome outcome =
-            line.scope == SumsScope::File
-                ? reader.hashNamedFile(line.name, digests, &counted)
-                : reader.hashFolder(line.name, line.scope == SumsScope::Tree, digests);
-        if (!outcome.ok()) {
-            if (options.ignoreMissing && isMissing(outcome))
+        const SumsLine& line = job.line;
+        if (!job.outcome.ok()) {
+            if (options.ignoreMissing && isMissing(job.outcome))
                 return;
-            complain(outcome);
+            complain(job.outcome);
             ++tally.unreadable;
             say(line.name, "FAILED open or read", true);
             return;
         }
-        if (matches(expected, digests.chosen(), digests.finish()) &&
-            (!line.sized || counted.bytes == line.size)) {
+        if (matches(job.expected, job.computed, job.hex) &&
+            (!line.sized || job.bytes == line.size)) {
             ++tally.matched;
             say(line.name, "OK", !options.quiet);
         } else {
             ++tally.mismatched;
             say(line.name, "FAILED", true);
         }
-    }
-
-    // A line whose first NUL is followed by another sums line: a listing
-    // written with --zero, read without it.
-    bool holdsRecords(std::string_view text) const {
-        const std::size_t end = text.find('\0');
-        if (options.zero || end == std::string_view::npos)
-            return false;
-        std::string_view next = text.substr(end + 1);
-        next = next.substr(0, next.find('\0'));
-        return SumsParser().parse(next).kind == LineKind::Sum;
     }
 
     static bool matches(const std::vector<Expected>& expected,
@@ -325,11 +407,28 @@ private:
         return true;
     }
 
-    void malformed() { malformedAt(number); }
-    void malformedAt(std::size_t lineNumber) {
+    void noteSignature() {
+        if (sawSignature)
+            return;
+        sawSignature = true;
+        if (!options.status)
+            complain(shownSums + ": the signature was not verified; verify it with: " +
+                     SumsSource(sumsName).verifyCommand());
+    }
+    void noteColumns(const std::vector<std::string>& unread) {
+        if (unread.empty() || notedColumns || options.status)
+            return;
+        notedColumns = true;
+        std::string names;
+        for (const std::string& name : unread)
+            names += (names.empty() ? "" : ", ") + name;
+        complain(shownSums + ": columns of algorithms not offered are not checked: " + names);
+    }
+
+    void malformed(std::size_t number) {
         ++tally.malformed;
         if (options.warn)
-            complain(shownSums + ": " + std::to_string(lineNumber) +
+            complain(shownSums + ": " + std::to_string(number) +
                      ": improperly formatted checksum line");
     }
 
@@ -340,21 +439,56 @@ private:
     void warn(const std::string& text) { complain("WARNING: " + text); }
 
     const Options& options;
-    const bool fromStandardInput;
+    const std::string sumsName;
     const std::string shownSums;
     ListedNames* const listed;
-    feed::ThreadBudget budget;
-    SumsParser parser;
-    SumsSource source;
-    Reader reader;
+    const bool arriving;
     Tally tally;
-    std::size_t number = 0;          // of the line being checked
-    int refusal = ExitOk;            // the exit code of a file that is not read at all
-    std::optional<SumsLine> sidecar; // the digest alone so far, and its line
-    std::size_t sidecarNumber = 0;
+    int refusal = ExitOk; // the exit code of a file that is not read at all
     bool sawSignature = false;
     bool notedColumns = false;
 };
+
+// The digests that a line checks and the file that it names, opened
+// literally; false when it checks none that was asked for.
+bool prepare(CheckJob& job, const Options& options) {
+    if (job.expected.empty())
+        job.expected = expectedDigests(job.line, options);
+    if (job.expected.empty())
+        return false;
+    const std::string& name = job.line.name;
+    if (job.line.scope == SumsScope::File && job.entry.path.empty())
+        job.entry = {platform::literalPath(name), name, name, feed::Origin::Named, {}};
+    return true;
+}
+
+// A line's file or folder into the digests that it lists, on a worker;
+// returns the bytes read.
+std::uint64_t hashLine(CheckJob& job, const Options& options, feed::ThreadBudget& budget,
+                       Reader& reader) {
+    if (job.kind != CheckJob::Kind::Sum)
+        return 0;
+    if (!prepare(job, options)) {
+        job.kind = CheckJob::Kind::Malformed;
+        return 0;
+    }
+    DigestSet digests(algorithmsFor(job.expected), budget);
+    const SumsLine& line = job.line;
+    if (line.scope == SumsScope::File) {
+        job.outcome = reader.hashEntry(job.entry, digests);
+        job.outcome.path = line.name;
+    } else {
+        Counters uncounted;
+        job.outcome = feedFolder(platform::WalkStart::listed(line.name),
+                                 line.scope == SumsScope::Tree, digests, uncounted);
+    }
+    job.bytes = digests.bytes();
+    if (job.outcome.ok()) {
+        job.computed = digests.chosen();
+        job.hex = digests.finish();
+    }
+    return job.bytes;
+}
 
 int checkSumsFile(const std::string& name, const Options& options, ListedNames* listed) {
     platform::SystemFile file;
@@ -364,45 +498,59 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
         complain(describe({walk::Failure::CannotOpen, name, error}));
         return ExitTrouble;
     }
-    // A sums file that is still being written (a pipe): its verdicts are shown
-    // before waiting for its next lines.
     const bool arriving = !file.isRegular();
-    Checker checker(options, name, listed);
-    if (!arriving)
-        checker.lookForSignature();
-    TextDecoder decoder;
-    LineSplitter lines(options.zero ? '\0' : '\n');
-    bool reading = true;
-    const auto checkText = [&](std::string_view text, bool tooLong) {
-        reading = reading && checker.checkText(text, tooLong);
-    };
-    feed::DirectReader reader;
-    const walk::Outcome outcome =
-        reader.read(file, name, feed::Reading::ToEnd, [&](const feed::Piece& piece) {
-            lines.feed(decoder.feed({piece.data, piece.length}), checkText);
-            if (arriving)
-                flushOutput();
-            return reading ? feed::Flow::Go : feed::Flow::Stop;
-        });
-    if (outcome.failure != walk::Failure::Stopped && !outcome.ok()) {
-        complain(outcome);
+    Verdicts verdicts(options, name, listed, arriving);
+    walk::Outcome readOutcome;
+    const unsigned threads = jobs(options);
+    feed::ThreadBudget budget(threads);
+    WorkerReaders readers(threads);
+    feed::FilePipeline<CheckJob> pipeline(budget, threads);
+    pipeline.run(
+        [&](feed::BatchCutter<CheckJob>& batches) {
+            SumsReader sums(options, name, batches);
+            if (!arriving)
+                sums.lookForSignature();
+            TextDecoder decoder;
+            LineSplitter lines(options.zero ? '\0' : '\n');
+            bool reading = true;
+            const auto add = [&](std::string_view text, bool tooLong) {
+                reading = reading && sums.add(text, tooLong);
+            };
+            feed::DirectReader reader;
+            readOutcome =
+                reader.read(file, name, feed::Reading::ToEnd, [&](const feed::Piece& piece) {
+                    lines.feed(decoder.feed({piece.data, piece.length}), add);
+                    // Its later lines may be long in coming.
+                    if (arriving && reading)
+                        reading = batches.flush();
+                    return reading ? feed::Flow::Go : feed::Flow::Stop;
+                });
+            if (reading && readOutcome.ok()) {
+                lines.feed(decoder.finish(), add);
+                lines.finish(add);
+                if (reading)
+                    sums.finish();
+            }
+        },
+        [&](CheckJob& job, unsigned worker) {
+            return hashLine(job, options, budget, readers.of(worker));
+        },
+        [&](CheckJob& job) { verdicts.give(job); });
+    if (readOutcome.failure != walk::Failure::Stopped && !readOutcome.ok()) {
+        complain(readOutcome);
         return ExitTrouble;
     }
-    if (reading) {
-        lines.feed(decoder.finish(), checkText);
-        lines.finish(checkText);
-    }
-    return checker.finish();
+    return verdicts.finish();
 }
 
 // --unlisted: each file under the folder that no line listed, as NAME: NEW.
 int reportUnlisted(const Options& options, const ListedNames& listed,
                    const std::vector<std::string>& sumsFiles) {
-    const Unlisted unlisted =
-        findUnlisted(options.unlisted, listed, sumsFiles, [&](const std::string& name) {
-            if (!options.status)
-                writeOutput(shownName(name) + ": NEW\n");
-        });
+    const Unlisted unlisted = findUnlisted(options.unlisted, listed, sumsFiles, jobs(options),
+                                           [&](const std::string& name) {
+                                               if (!options.status)
+                                                   writeOutput(shownName(name) + ": NEW\n");
+                                           });
     if (unlisted.count && !options.status)
         complain("WARNING: " + plural(unlisted.count, "file is", "files are") + " not listed");
     if (unlisted.trouble)

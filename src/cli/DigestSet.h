@@ -1,11 +1,9 @@
 #pragma once
 
 #include "AlgorithmTable.h"
+#include "BlockPool.h"
 #include "DigestLanes.h"
-#include "Progress.h"
-#include "ReadAhead.h"
 #include "ThreadBudget.h"
-#include "Walk.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,9 +11,6 @@
 #include <vector>
 
 namespace kelvane::cli {
-
-// The processors of this machine, at least one.
-unsigned processors();
 
 // Several digests of one stream, fed by one read of its bytes. Once a
 // stream of two or more digests reaches LanesFrom bytes, they run side by
@@ -36,6 +31,8 @@ public:
     std::vector<std::string> finish();
 
     const std::vector<const Algorithm*>& chosen() const { return algorithms; }
+    // The bytes fed so far.
+    std::uint64_t bytes() const { return fed; }
 
 private:
     // Whether the lanes feed the digests from now on.
@@ -49,45 +46,5 @@ private:
     std::unique_ptr<feed::ThreadLease> lease; // the lanes' threads, given back after them
     std::unique_ptr<DigestLanes> lanes;       // ended before the hashes it feeds
 };
-
-// How kelvane-sum reads a file that the user named: to its end, whatever it
-// is, "-" for standard input.
-extern const feed::FileRule NamedFile;
-// How it reads the files of a walked folder.
-extern const feed::FileRule WalkedFile;
-
-// Reads files into digests on the calling thread: one per thread.
-class Reader {
-public:
-    // counters, where given, count the bytes as they are read.
-    walk::Outcome hashNamedFile(const std::string& name, DigestSet& digests,
-                                Counters* counters = nullptr);
-    // A file met in a walk, as the folder digest reads it.
-    walk::Outcome hashWalkedFile(const std::string& path, DigestSet& digests,
-                                 Counters* counters = nullptr);
-    // The folder digest: every file of the walk, one after another.
-    walk::Outcome hashFolder(const std::string& root, bool recursive, DigestSet& digests);
-
-private:
-    walk::Outcome hashFile(const std::string& path, const feed::FileRule& rule, DigestSet& digests,
-                           Counters* counters);
-
-    feed::DirectReader reader;
-};
-
-// Feeds every file of source into one set of digests, read ahead on other
-// threads; the first file that fails stops it.
-walk::Outcome feedAhead(const feed::ReadAhead::Source& source, const feed::FileRule& rule,
-                        DigestSet& digests, Counters& counters);
-// The folder digest, read ahead.
-walk::Outcome feedFolder(const std::string& root, bool recursive, DigestSet& digests,
-                         Counters& counters);
-
-// "PATH: why", as error lines give it.
-std::string describe(const walk::Outcome& outcome);
-
-// Whether the failure says the file or folder is not there (what
-// --ignore-missing skips).
-bool isMissing(const walk::Outcome& outcome);
 
 } // namespace kelvane::cli

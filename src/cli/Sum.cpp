@@ -1,19 +1,23 @@
 #include "Sum.h"
 
+#include "Check.h"
 #include "Console.h"
+#include "Describe.h"
 #include "DigestSet.h"
+#include "FeedAhead.h"
+#include "FilePipeline.h"
+#include "FileRules.h"
+#include "Jobs.h"
+#include "ListedNames.h"
 #include "Progress.h"
+#include "Reader.h"
 #include "SumsFormat.h"
 #include "SystemListing.h"
-#include "TreeListing.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <functional>
 
 namespace kelvane::cli {
 
@@ -102,8 +106,8 @@ int runDirectory(const Options& options) {
     feed::ThreadBudget budget(jobsBeyond(options, 1));
     DigestSet digests(chosen, budget);
     ShownProgress progress(options, 0);
-    const walk::Outcome outcome =
-        feedFolder(options.directory, options.recursive, digests, progress.counters);
+    const walk::Outcome outcome = feedFolder(platform::WalkStart(options.directory),
+                                             options.recursive, digests, progress.counters);
     if (!outcome.ok()) {
         complain(outcome);
         return ExitTrouble;
@@ -112,79 +116,53 @@ int runDirectory(const Options& options) {
                   options.recursive ? "-TREE" : "-DIR");
 }
 
-struct FileResult {
-    bool done = false;
-    walk::Outcome outcome;
+// A file that gets digests of its own: FILE..., -r.
+struct FileJob {
+    explicit FileJob(feed::FileEntry entry) : entry(std::move(entry)) {}
+
+    feed::FileEntry entry;
+    std::string name;      // as its line names it
+    walk::Outcome outcome; // its path is the name
     std::vector<std::string> hex;
 };
 
-// Files are independent: several are hashed at once, each by one thread,
-// and their lines written in the order of the arguments as each is ready.
-class ParallelFiles {
-public:
-    ParallelFiles(const std::vector<std::string>& names,
-                  const std::vector<const Algorithm*>& chosen, feed::ThreadBudget& budget,
-                  Counters& counters)
-        : names(names), chosen(chosen), budget(budget), counters(counters), results(names.size()),
-          firstDash(static_cast<std::size_t>(std::find(names.begin(), names.end(), "-") -
-                                             names.begin())) {}
-
-    void start(unsigned threads) {
-        for (unsigned i = 0; i < threads; ++i)
-            workers.emplace_back([this] { work(); });
-    }
-
-    // Waits for the result of file index, then hands it over.
-    FileResult take(std::size_t index) {
-        std::unique_lock<std::mutex> lock(mutex);
-        ready.wait(lock, [&] { return results[index].done; });
-        return std::move(results[index]);
-    }
-
-    ~ParallelFiles() {
-        for (std::thread& worker : workers)
-            worker.join();
-    }
-
-private:
-    void work() {
-        Reader reader;
-        for (;;) {
-            const std::size_t index = next++;
-            if (index >= names.size())
-                return;
-            FileResult result;
-            DigestSet digests(chosen, budget);
-            // Standard input is read once, by the first "-": the ones after
-            // it find it at its end.
-            if (names[index] != "-" || index == firstDash)
-                result.outcome = reader.hashNamedFile(names[index], digests, &counters);
-            if (result.outcome.ok())
-                result.hex = digests.finish();
-            ++counters.files;
-            result.done = true;
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                results[index] = std::move(result);
+// Hashes the files that produce adds on the per-file pipeline and reports
+// each in order, a file that fails in its place.
+int hashFiles(const Options& options, unsigned threads,
+              const std::function<void(feed::BatchCutter<FileJob>&)>& produce, Counters& counters) {
+    const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
+    const char separator = platform::SystemListing().separator();
+    feed::ThreadBudget budget(jobs(options));
+    WorkerReaders readers(threads);
+    feed::FilePipeline<FileJob> pipeline(budget, threads);
+    int code = ExitOk;
+    pipeline.run(
+        produce,
+        [&](FileJob& job, unsigned worker) -> std::uint64_t {
+            job.name = listedName(job.entry.start, job.entry.shown, separator);
+            if (job.entry.origin == feed::Origin::Failed) {
+                job.outcome = job.entry.failure;
+                job.outcome.path = job.name;
+                return 0;
             }
-            ready.notify_all();
-        }
-    }
-
-    const std::vector<std::string>& names;
-    const std::vector<const Algorithm*>& chosen;
-    feed::ThreadBudget& budget;
-    Counters& counters;
-    std::vector<FileResult> results;
-    const std::size_t firstDash;
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::vector<std::thread> workers;
-};
-
-unsigned threadsFor(const Options& options, std::size_t files) {
-    return static_cast<unsigned>(std::min<std::size_t>(jobs(options), files));
+            DigestSet digests(chosen, budget);
+            job.outcome = readers.of(worker).hashEntry(job.entry, digests, &counters);
+            job.outcome.path = job.name;
+            ++counters.files;
+            const std::uint64_t bytes = digests.bytes();
+            if (job.outcome.ok())
+                job.hex = digests.finish();
+            return bytes;
+        },
+        [&](FileJob& job) {
+            if (!job.outcome.ok()) {
+                complain(job.outcome);
+                code = ExitTrouble;
+                return;
+            }
+            code = std::max(code, report(options, chosen, job.hex, job.name, ""));
+        });
+    return code;
 }
 
 // One file: read on other threads, so the digest's core only digests.
@@ -215,54 +193,32 @@ int runFiles(const Options& options) {
         options.files.empty() ? std::vector<std::string>{"-"} : options.files;
     if (names.size() == 1 && names.front() != "-")
         return runOneFile(options, names.front());
-    const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     ShownProgress progress(options, showProgress(options) ? totalSize(names) : 0);
-    const unsigned threads = threadsFor(options, names.size());
-    feed::ThreadBudget budget(jobsBeyond(options, threads));
-    ParallelFiles files(names, chosen, budget, progress.counters);
-    files.start(threads);
-    int code = ExitOk;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const FileResult result = files.take(i);
-        if (!result.outcome.ok()) {
-            complain(result.outcome);
-            code = ExitTrouble;
-            continue;
-        }
-        code = std::max(code, report(options, chosen, result.hex, names[i], ""));
-    }
-    return code;
+    const unsigned threads =
+        static_cast<unsigned>(std::min<std::size_t>(jobs(options), names.size()));
+    return hashFiles(
+        options, threads,
+        [&](feed::BatchCutter<FileJob>& batches) {
+            feed::StandardInput input;
+            for (const std::string& name : names) {
+                if (!feed::addNamed(batches, name, FileJob(feed::namedEntry(name, name, input))))
+                    return;
+            }
+        },
+        progress.counters);
 }
 
 // Every file of each DIR and each FILE as itself, one line each in listing
 // order; a file that fails is reported in its place and the listing goes on.
 int runListing(const Options& options) {
-    const std::vector<const Algorithm*> chosen = chosenAlgorithms(options);
     ShownProgress progress(options, 0);
-    const unsigned threads = jobs(options);
-    feed::ThreadBudget budget(jobsBeyond(options, threads));
-    TreeListing listing(chosen, threads, budget, progress.counters);
-    int code = ExitOk;
-    listing.run(options.files, [&](const ListedFile& file) {
-        if (!file.outcome.ok()) {
-            complain(file.outcome);
-            code = ExitTrouble;
-            return;
-        }
-        code = std::max(code, report(options, chosen, file.hex, file.name, ""));
-    });
-    return code;
+    return hashFiles(
+        options, jobs(options),
+        [&](feed::BatchCutter<FileJob>& batches) { feed::addOperands(options.files, batches); },
+        progress.counters);
 }
 
 } // namespace
-
-unsigned jobs(const Options& options) {
-    return options.jobs > 0 ? options.jobs : processors();
-}
-
-unsigned jobsBeyond(const Options& options, unsigned running) {
-    return jobs(options) - std::min(jobs(options), running);
-}
 
 std::string sumLine(const std::string& tag, const std::string& hex, const std::string& name,
                     bool tagged, const Options& options) {

@@ -11,15 +11,6 @@ namespace kelvane::cli {
 // Runs what the options ask for and returns the exit code.
 int run(const Options& options);
 
-// The threads that may digest at once: -j N, or one per processor.
-unsigned jobs(const Options& options);
-// Those beyond the running threads that a mode digests on itself: what its
-// thread budget holds for the digests' lanes.
-unsigned jobsBeyond(const Options& options, unsigned running);
-
-// Verifies the sums files that the options name.
-int runCheck(const Options& options);
-
 // A result line: HEX  NAME (HEX *NAME with --binary), or TAG (NAME) = HEX
 // when tagged; a name that needs escaping is escaped and its line starts
 // with a backslash, except with --zero, whose lines end with NUL.

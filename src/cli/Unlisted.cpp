@@ -1,51 +1,11 @@
 #include "Unlisted.h"
 
+#include "FilePipeline.h"
+#include "ListedNames.h"
 #include "Sum.h"
 #include "SystemListing.h"
-#include "TreeListing.h"
 
 namespace kelvane::cli {
-
-void ListedNames::add(const SumsLine& line) {
-    const std::string name = comparableName(line.name, separator);
-    switch (line.scope) {
-    case SumsScope::File: files.insert(name); break;
-    case SumsScope::Directory: flatFolders.insert(name); break;
-    case SumsScope::Tree: trees.insert(name); break;
-    }
-}
-
-namespace {
-
-// The folder that holds a compared name: "." above a relative name, "/"
-// above an absolute one, nothing above those two.
-std::string holder(const std::string& compared) {
-    if (compared == "." || compared == "/")
-        return "";
-    const std::size_t end = compared.rfind('/');
-    if (end == std::string::npos)
-        return ".";
-    return end == 0 ? "/" : compared.substr(0, end);
-}
-
-} // namespace
-
-bool ListedNames::lists(const std::string& name) const {
-    const std::string compared = comparableName(name, separator);
-    if (files.count(compared))
-        return true;
-    if (flatFolders.empty() && trees.empty())
-        return false;
-    // The folders that hold the file, nearest first: a flat folder's line
-    // lists only the files directly in it.
-    bool nearest = true;
-    for (std::string folder = holder(compared); !folder.empty(); folder = holder(folder)) {
-        if (trees.count(folder) || (nearest && flatFolders.count(folder)))
-            return true;
-        nearest = false;
-    }
-    return false;
-}
 
 namespace {
 
@@ -77,35 +37,62 @@ private:
 
 } // namespace
 
+namespace {
+
+enum class Verdict {
+    Listed,
+    New,     // a file that no line lists
+    Trouble, // an entry that the walk cannot read, reported as -r reports it
+};
+
+// An entry of the walk, and what is reported of it.
+struct UnlistedJob {
+    explicit UnlistedJob(feed::FileEntry entry) : entry(std::move(entry)) {}
+
+    feed::FileEntry entry;
+    std::string name; // as -r lists it
+    Verdict verdict = Verdict::Listed;
+};
+
+} // namespace
+
 Unlisted findUnlisted(const std::string& directory, const ListedNames& listed,
-                      const std::vector<std::string>& sumsFiles,
+                      const std::vector<std::string>& sumsFiles, unsigned threads,
                       const std::function<void(const std::string& name)>& found) {
     platform::SystemListing listing;
     const char separator = listing.separator();
     const SumsFiles sums(listing, sumsFiles);
     Unlisted result;
-    const auto consider = [&](const std::string& path) {
-        const std::string name = listedName(directory, path, separator);
-        if (!listed.lists(name) && !sums.holds(path)) {
-            ++result.count;
-            found(name);
-        }
-    };
-    const walk::Outcome outcome = walk::walkDirectory(
-        listing, directory, true,
-        [&](const std::string& path, std::uint64_t) {
-            consider(path);
-            return walk::Outcome{};
+    walk::Outcome outcome;
+    feed::ThreadBudget budget(threads);
+    feed::FilePipeline<UnlistedJob> pipeline(budget, threads);
+    pipeline.run(
+        [&](feed::BatchCutter<UnlistedJob>& batches) {
+            outcome = feed::addWalk(listing, directory, batches);
         },
-        [&](const walk::Outcome& failure) {
-            walk::Outcome shown = failure;
-            shown.path = listedName(directory, failure.path, separator);
-            // An entry that is listed fails in its own line's check.
-            if (failure.failure == walk::Failure::CannotList || !listed.lists(shown.path)) {
+        [&](UnlistedJob& job, unsigned) {
+            const feed::FileEntry& entry = job.entry;
+            job.name = listedName(directory, entry.shown, separator);
+            if (entry.origin == feed::Origin::Failed) {
+                // An entry that is listed fails in its own line's check.
+                const bool listedFailure =
+                    entry.failure.failure != walk::Failure::CannotList && listed.lists(job.name);
+                job.verdict = listedFailure ? Verdict::Listed : Verdict::Trouble;
+            } else if (!listed.lists(job.name) && !sums.holds(entry.path)) {
+                job.verdict = Verdict::New;
+            }
+            return std::uint64_t{0};
+        },
+        [&](UnlistedJob& job) {
+            if (job.verdict == Verdict::Trouble) {
+                walk::Outcome shown = job.entry.failure;
+                shown.path = job.name;
                 complain(shown);
                 result.trouble = true;
+            } else if (job.verdict == Verdict::New) {
+                ++result.count;
+                found(job.name);
             }
-            return true;
         });
     if (!outcome.ok()) {
         complain(outcome);

@@ -3,6 +3,7 @@
 #include "Sum.h"
 
 #include <new>
+#include <system_error>
 
 int main(int argc, char** argv) {
     using namespace kelvane::cli;
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
             code = run(options);
         } catch (const std::bad_alloc&) {
             complain("out of memory");
+            code = ExitTrouble;
+        } catch (const std::system_error& error) {
+            // The only calls that throw it here start threads.
+            complain("cannot start a thread: " + error.code().message());
             code = ExitTrouble;
         }
     }

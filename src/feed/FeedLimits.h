@@ -29,6 +29,23 @@ constexpr std::size_t BatchWindow = 32;
 // of a string or a file, and the benchmarks measure the digests so.
 constexpr std::size_t ChunkSize = 4096;
 
+// Files that each get their own digests travel from the walk (or the
+// operands, or a sums file) to the threads that hash them in batches of at
+// most this many files, or this many bytes as far as the listing tells
+// their sizes: many small files cost one hand-over, large ones spread over
+// the threads. A batch goes as soon as there is room for it, so that files
+// whose sizes the listing does not give still spread while threads wait.
+constexpr std::size_t FilesPerBatch = 64;
+constexpr std::size_t ListedBytesPerBatch = 512 * 1024;
+// Batches that wait for a hashing thread, per thread: enough that a slow
+// file holds no thread idle, few enough that memory stays flat.
+constexpr std::size_t BatchesPerThread = 4;
+// Batches hashed or being hashed ahead of the one that the writer waits for,
+// per hashing thread. The writer shares the processors with the hashing
+// threads: were they to wait for it each time it is not running, they would
+// lose most of what they gain.
+constexpr std::size_t BatchesAheadPerThread = 4 * BatchesPerThread;
+
 static_assert(BlocksInFlight >= 4, "the file being fed and the ones after it need room");
 
 } // namespace kelvane::feed

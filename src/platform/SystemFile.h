@@ -58,6 +58,14 @@ private:
     std::uint64_t bytes = 0;
 };
 
+// The path that opens a name from a sums file literally, as it was listed.
+// On Windows: the extended-length form of the working directory (or of the
+// drive or share that the name starts with), then each part of the name as
+// it stands, '/' and '\\' read as separators, "." dropped and ".." going back
+// one part; never made full, which would drop a part's trailing dots and
+// blanks. Elsewhere the name itself.
+std::string literalPath(const std::string& name);
+
 // The size of a regular file, 0 for anything else or when unknown.
 std::uint64_t regularFileSize(const std::string& path);
 // Whether an error of open says that the file or a folder on its way is not there.

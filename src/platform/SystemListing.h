@@ -12,6 +12,9 @@ public:
     int list(const std::string& directory, std::vector<walk::Entry>& entries) override;
     bool identify(const std::string& path, walk::DirectoryId& id) override;
     char separator() const override;
+    // Whether the entries that list gives carry their sizes: FindFirstFileExW
+    // tells them, readdir does not.
+    bool listsSizes() const;
 };
 
 // Where a walk of a directory that the user named starts, so that the names
@@ -22,12 +25,18 @@ public:
 class WalkStart {
 public:
     explicit WalkStart(const std::string& typed);
+    // A folder that a sums file names: opened literally (literalPath).
+    static WalkStart listed(const std::string& name);
 
     const std::string& path() const { return start; }
     // The outcome with the start in its path as the user typed it.
     walk::Outcome shown(walk::Outcome outcome) const;
+    // A path below the start, with the start as the user typed it.
+    std::string shownPath(const std::string& path) const;
 
 private:
+    WalkStart(const std::string& typed, const std::string& start) : typed(typed), start(start) {}
+
     std::string typed;
     std::string start;
 };

@@ -1,5 +1,5 @@
 #include "SumsFormat.h"
-#include "Unlisted.h"
+#include "ListedNames.h"
 
 #include <gtest/gtest.h>
 

@@ -50,6 +50,38 @@ class NamedFifo(Tree):
         out, err = process.communicate(timeout=30)
         return process.returncode, out.decode(), err.decode()
 
+    def open_when_read(self, fifo, deadline):
+        """A writer's end of fifo once a reader has it open; None at the deadline."""
+        while time.monotonic() < deadline:
+            try:
+                return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as error:
+                if error.errno != errno.ENXIO:
+                    raise
+                time.sleep(0.001)
+        return None
+
+    def test_check_reads_a_later_line_while_an_earlier_one_waits(self):
+        # Files are checked on several threads: the second FIFO is opened
+        # while the first still waits for its writer; verdicts keep their order.
+        for name in ("a", "b"):
+            os.mkfifo(os.path.join(self.root, name))
+        write(self.root, "s.sums", ("%s  a\n%s  b\n" % (digest_of("sha256", b"A"),
+                                                        digest_of("sha256", b"B"))).encode())
+        process = subprocess.Popen(base.RUNNER + [base.PROGRAM, "-j", "2", "-c", "s.sums"],
+                                   cwd=self.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(process.kill)
+        deadline = time.monotonic() + 30
+        second = self.open_when_read(os.path.join(self.root, "b"), deadline)
+        first = self.open_when_read(os.path.join(self.root, "a"), deadline)
+        for writer, data in ((second, b"B"), (first, b"A")):
+            if writer is not None:
+                os.write(writer, data)
+                os.close(writer)
+        self.assertIsNotNone(second, "the second line waited for the first")
+        out, err = process.communicate(timeout=30)
+        self.assertEqual((process.returncode, out, err), (0, b"a: OK\nb: OK\n", b""))
+
     def test_a_late_writer_is_waited_for(self):
         expected = (0, "%s  f\n" % hashlib.sha256(b"abc").hexdigest(), "")
         self.assertEqual(self.hash_late_writer(["sha256sum"]), expected)
@@ -86,6 +118,29 @@ class WalkedNames(Tree):
         # Made full, "a." would read as "a", "b " would not be found, "sub."
         # could not be listed.
         self.digests("d2", [("a", b"A"), ("a.", b"B"), ("b ", b"C"), ("sub./x", b"X")])
+
+    def test_every_mode_reads_the_names_literally(self):
+        # -r and the checks of its listing, line by line and for unlisted
+        # files, name each of these as itself: made full, "a." would read as "a".
+        for name, content in [("a", b"A"), ("a.", b"B"), ("b ", b"C"), ("sub./x", b"X")]:
+            write(self.root, os.path.join("lit", name), content)
+        base_path = os.path.join(self.root, "lit")
+        expected = "".join(
+            "%s  lit/%s\n" % (digest_of("sha256", read(f)),
+                              os.path.relpath(f, os.fsencode(base_path)).decode().replace(
+                                  os.sep, "/"))
+            for f in feed_order(base_path, True))
+        listing = run("-r", "lit", cwd=self.root)
+        self.assertEqual(listing, (0, expected, ""))
+        write(self.root, "lit.sums", expected.encode())
+        checked = ["lit/a: OK", "lit/a.: OK", "lit/b : OK", "lit/sub./x: OK"]
+        code, out, err = run("-c", "lit.sums", cwd=self.root)
+        self.assertEqual((code, sorted(out.splitlines()), err), (0, sorted(checked), ""))
+        self.assertEqual(run("-c", "--quiet", "--unlisted", "lit", "lit.sums", cwd=self.root),
+                         (0, "", ""))
+        write(self.root, "lit/a.", b"changed")
+        code, out, _ = run("-c", "--quiet", "lit.sums", cwd=self.root)
+        self.assertEqual((code, out), (1, "lit/a.: FAILED\n"))
 
     def test_non_ascii_names(self):
         self.digests("\u4e2d", [("n\u00e9", b"e-acute "), ("z", b"z "), ("\u4e2d/in", b"cjk ")])

@@ -11,6 +11,7 @@ sets the number of seeded trees (3 unless told).
 """
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -20,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
 import kelvane_sum_test as common  # noqa: E402
 import output_test  # noqa: E402
-from folder_oracle import feed_order  # noqa: E402
+from folder_oracle import LIMITS, feed_order  # noqa: E402
 from kelvane_sum_test import ALGORITHMS, TAGS, WINDOWS, digest_of, read, run, write  # noqa: E402
 
 NATIVE = os.environ.get("KELVANE_NATIVE_SUM")
@@ -28,13 +29,14 @@ SEEDS = int(os.environ.get("KELVANE_TREE_SEEDS", "3"))
 # Sizes on both sides of the limits that reading and hashing turn on.
 SIZES = [0, 1, 4095, 4096, 4097, (128 << 10) - 1, 128 << 10, (128 << 10) + 1, (1 << 20) - 1,
          1 << 20, (1 << 20) + 1, 3 << 20]
-# Letters that both systems hold in a name; a name never ends in a blank or a dot.
+# Letters that both systems hold in a name: a name may end in a blank or a
+# dot, which Windows' path parsing would drop where a path is made full.
 LETTERS = "abcXYZ019 ._-\u00e9\u00fc\u4e2d\u00c5"
 
 
 def random_name(rng):
     name = "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 8)))
-    return name.rstrip(" .") or "n"
+    return name if name.strip(" .") else "n" + name
 
 
 def seeded_tree(root, seed):
@@ -181,6 +183,32 @@ class SeededTrees(Tree):
         # A folder digest's line lists the files that it digests.
         folder = self.save("folder.sums", run("--directory", "t", "-r", cwd=self.root)[1])
         self.assertEqual(run("-c", "--unlisted", "t", folder, cwd=self.root)[:2], (0, "t: OK\n"))
+
+    def test_every_mode_agrees_with_the_oracle_over_many_batches(self):
+        # Batches full by their count of files, by their bytes and cut by the
+        # walk's end: -r, the folder digest, --check of the listing (its
+        # verdicts in the listing's order) and --check --unlisted all agree.
+        rng = random.Random(400)
+        files = 3 * LIMITS["FilesPerBatch"] + 17
+        batch = LIMITS["ListedBytesPerBatch"]
+        for i in range(files):
+            size = rng.choice([batch - 1, batch, batch + 1]) if i % 50 == 7 else rng.randint(0, 3000)
+            write(self.root, "t/d%d/%s%d" % (i % 5, random_name(rng), i), rng.randbytes(size))
+        entries = list(listed(self.root, "t"))
+        self.assertEqual(len(entries), files)
+        listing = expected_lines(entries)
+        self.assertEqual(self.listing("-r", "t"), listing)
+        tree = digest_of("sha256", b"".join(data for _, data in entries))
+        self.assertEqual(self.listing("--directory", "t", "-r"), "SHA256-TREE (t) = %s\n" % tree)
+        # A folder line among the file lines has its verdict in its place.
+        lines = listing.splitlines(keepends=True)
+        half = len(lines) // 2
+        sums = self.save("t.sums", "".join(lines[:half]) + "SHA256-TREE (t) = %s\n" % tree +
+                         "".join(lines[half:]))
+        names = [name for name, _ in entries]
+        verdicts = "".join("%s: OK\n" % name for name in names[:half] + ["t"] + names[half:])
+        self.assertEqual(run("-c", sums, cwd=self.root), (0, verdicts, ""))
+        self.assertEqual(run("-c", "--unlisted", "t", sums, cwd=self.root), (0, verdicts, ""))
 
     @unittest.skipUnless(WINDOWS, "run with the Windows build, beside the Linux one")
     def test_a_listing_made_on_one_system_checks_on_the_other(self):
@@ -353,6 +381,34 @@ class Progress(Tree):
         self.assertTrue(appeared, "no progress line: %r" % shown)
         lines = expected_lines([("t/b", b"b"), ("t/a", b"a"), ("-", b"x" * 1000 + b"y" * 1000)])
         self.assertEqual((code, output_test.screen(shown)), (0, lines.splitlines() + [""]))
+
+
+@unittest.skipIf(WINDOWS, "ulimit -v is a POSIX limit")
+@unittest.skipIf(os.environ.get("KELVANE_SANITIZER"),
+                 "the sanitizers reserve more address space than the limit allows")
+class Exhaustion(Tree):
+    """Threads or memory that run out end the work with a message: every
+    line before the first file not done is written, none after it."""
+
+    def test_what_was_done_is_written_then_the_failure(self):
+        for i in range(80):
+            write(self.root, "t/f%02d" % i, bytes(i * 1000))
+        full = self.listing("-r", "t")
+        write(self.root, "t.sums", full.encode())
+        whole = self.listing("-c", "t.sums")
+        limit = 60 * 1000 * 1024
+        for arguments, complete in ((["-r", "t"], full), (["-c", "t.sums"], whole)):
+            done = subprocess.run(
+                [common.PROGRAM, "-j", "64"] + arguments, cwd=self.root, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE, timeout=60,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+            out, err = done.stdout.decode(), done.stderr.decode()
+            self.assertEqual(done.returncode, 2, (arguments, err))
+            self.assertIn(err, ["kelvane-sum: cannot start a thread: Resource temporarily "
+                                "unavailable\n", "kelvane-sum: out of memory\n"], arguments)
+            self.assertLess(len(out), len(complete), arguments)
+            self.assertEqual(out, complete[:len(out)], arguments)
+            self.assertTrue(out == "" or out.endswith("\n"), arguments)
 
 
 def main():

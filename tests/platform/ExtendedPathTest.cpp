@@ -121,6 +121,32 @@ TEST(ExtendedLengthPath, FullPathsBehindThePrefixOfTheirKind) {
         EXPECT_EQ(extendedLengthPath(c.path), c.expected) << c.path;
 }
 
+// A name from a sums file keeps every part as it stands: trailing dots and
+// blanks, which a full path would drop, name files of their own.
+TEST(LiteralExtendedPath, EachPartAsItStands) {
+    const std::wstring here = L"\\\\?\\" + currentDirectory();
+    const std::wstring parent = here.substr(0, here.rfind(L'\\'));
+    struct Case {
+        std::wstring name;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {L"lit/a.", here + L"\\lit\\a."},
+        {L"lit\\b ", here + L"\\lit\\b "},
+        {L"./lit//sub./x", here + L"\\lit\\sub.\\x"},
+        {L"lit/../a..", here + L"\\a.."},
+        {L"../up", parent + L"\\up"},
+        {L"C:/data/./a.", L"\\\\?\\C:\\data\\a."},
+        {L"C:\\..\\..\\a", L"\\\\?\\C:\\a"},
+        {L"C:/", L"\\\\?\\C:\\"},
+        {L"//server/share/d./f ", L"\\\\?\\UNC\\server\\share\\d.\\f "},
+        {L"\\\\server\\share\\..\\f", L"\\\\?\\UNC\\server\\share\\f"},
+        {L"\\\\?\\C:\\a/b.", L"\\\\?\\C:\\a/b."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(literalExtendedPath(c.name), c.expected) << utf8Text(c.name);
+}
+
 TEST(ExtendedLengthPath, NoPathIsNoPath) {
     EXPECT_EQ(extendedLengthPath(""), L"");
 }

@@ -103,6 +103,10 @@ int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
     }
 }
 
+std::string literalPath(const std::string& name) {
+    return name;
+}
+
 std::uint64_t regularFileSize(const std::string& path) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))

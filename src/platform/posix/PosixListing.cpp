@@ -88,10 +88,22 @@ char SystemListing::separator() const {
     return '/';
 }
 
+bool SystemListing::listsSizes() const {
+    return false;
+}
+
 WalkStart::WalkStart(const std::string& typed) : typed(typed), start(typed) {}
+
+WalkStart WalkStart::listed(const std::string& name) {
+    return WalkStart(name);
+}
 
 walk::Outcome WalkStart::shown(walk::Outcome outcome) const {
     return outcome;
+}
+
+std::string WalkStart::shownPath(const std::string& path) const {
+    return path;
 }
 
 } // namespace kelvane::platform

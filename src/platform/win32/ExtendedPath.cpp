@@ -180,6 +180,11 @@ std::wstring extendedLengthPath(const std::string& utf8Path) {
     return decodeWtf8(utf8Path, wide) ? extendedLengthPath(wide) : std::wstring();
 }
 
+std::wstring literalExtendedPath(const std::string& utf8Name) {
+    std::wstring wide;
+    return decodeWtf8(utf8Name, wide) ? literalExtendedPath(wide) : std::wstring();
+}
+
 std::wstring extendedLengthPath(const std::wstring& typed) {
     // These bypass the parsing of Win32 paths already: made full again, their
     // dots and slashes would name something else.
@@ -196,6 +201,77 @@ std::wstring extendedLengthPath(const std::wstring& typed) {
         return full;
     // The file function that is given a path without a full form says why.
     return typed;
+}
+
+namespace {
+
+// Where the part of an extended path that ".." never goes back over ends:
+// after "\\?\C:\" or "\\?\UNC\server\share".
+std::size_t rootLength(const std::wstring& extended) {
+    if (startsWith(extended, ExtendedSharePrefix)) {
+        const std::size_t server = extended.find(L'\\', ExtendedSharePrefix.size());
+        const std::size_t share =
+            server == std::wstring::npos ? server : extended.find(L'\\', server + 1);
+        return share == std::wstring::npos ? extended.size() : share;
+    }
+    const std::size_t drive = ExtendedPrefix.size() + 3;
+    return extended.size() >= drive && extended[drive - 2] == L':' ? drive - 1 : extended.size();
+}
+
+// Where a name's own parts begin, and the extended form of what comes before.
+std::size_t splitBase(const std::wstring& name, std::wstring& base) {
+    if (name.size() >= 2 && name[1] == L':') {
+        const bool rooted = name.size() >= 3 && name[2] == L'\\';
+        base = extendedLengthPath(name.substr(0, rooted ? 3 : 2));
+        return rooted ? 3 : 2;
+    }
+    if (startsWith(name, SharePrefix)) {
+        const std::size_t server = name.find(L'\\', SharePrefix.size());
+        const std::size_t share =
+            server == std::wstring::npos ? server : name.find(L'\\', server + 1);
+        const std::size_t end = share == std::wstring::npos ? name.size() : share;
+        base = extendedLengthPath(name.substr(0, end));
+        return end;
+    }
+    const bool rooted = !name.empty() && name[0] == L'\\';
+    base = extendedLengthPath(std::wstring(rooted ? L"\\" : L"."));
+    return rooted ? 1 : 0;
+}
+
+} // namespace
+
+std::wstring literalExtendedPath(const std::wstring& name) {
+    if (startsWith(name, ExtendedPrefix) || startsWith(name, DevicePrefix))
+        return name;
+    std::wstring separated = name;
+    std::replace(separated.begin(), separated.end(), L'/', L'\\');
+    std::wstring path;
+    std::size_t at = splitBase(separated, path);
+    const std::size_t root = rootLength(path);
+    while (path.size() > root && path.back() == L'\\')
+        path.pop_back();
+    while (at <= separated.size()) {
+        std::size_t end = separated.find(L'\\', at);
+        if (end == std::wstring::npos)
+            end = separated.size();
+        const std::wstring part = separated.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == L".")
+            continue;
+        if (part == L"..") {
+            const std::size_t last = path.rfind(L'\\');
+            if (path.size() > root && last != std::wstring::npos)
+                path.resize(std::max(last, root));
+            continue;
+        }
+        if (path.empty() || path.back() != L'\\')
+            path += L'\\';
+        path += part;
+    }
+    // A drive or share itself: its root folder.
+    if (path.size() == root)
+        path += L'\\';
+    return path;
 }
 
 std::string shownPath(const std::wstring& path) {

@@ -30,6 +30,15 @@ std::wstring extendedLengthPath(const std::wstring& path);
 // page the program runs; a path that is not valid WTF-8 names nothing.
 std::wstring extendedLengthPath(const std::string& utf8Path);
 
+// The extended-length form of a name taken literally, part by part: the
+// extended form of the working directory, or of the drive or share that the
+// name starts with, then each part as it stands ('/' and '\\' separate
+// parts, "." is dropped, ".." goes back one part). No full-path step, which
+// would drop each part's trailing dots and blanks.
+std::wstring literalExtendedPath(const std::wstring& name);
+// The same of a UTF-8 name (WTF-8); a name that is not valid WTF-8 names nothing.
+std::wstring literalExtendedPath(const std::string& utf8Name);
+
 // The path as users write it: without the extended-length prefix, in the
 // ANSI code page.
 std::string shownPath(const std::wstring& path);

@@ -80,6 +80,10 @@ int SystemFile::read(char* buffer, std::size_t capacity, std::size_t& got) {
     return 0;
 }
 
+std::string literalPath(const std::string& name) {
+    return utf8Text(literalExtendedPath(name));
+}
+
 std::uint64_t regularFileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(extendedLengthPath(path).c_str(), GetFileExInfoStandard, &data) ||

@@ -3,6 +3,7 @@
 #include "ExtendedPath.h"
 #include "FileCalls.h"
 #include "Handles.h"
+#include "SystemFile.h"
 #include "SystemListing.h"
 
 #include <windows.h>
@@ -168,13 +169,26 @@ char SystemListing::separator() const {
     return '\\';
 }
 
+bool SystemListing::listsSizes() const {
+    return true;
+}
+
 WalkStart::WalkStart(const std::string& typed)
     : typed(typed), start(utf8Text(extendedLengthPath(typed))) {}
 
+WalkStart WalkStart::listed(const std::string& name) {
+    return WalkStart(name, literalPath(name));
+}
+
 walk::Outcome WalkStart::shown(walk::Outcome outcome) const {
-    if (outcome.path.compare(0, start.size(), start) == 0)
-        outcome.path = typed + outcome.path.substr(start.size());
+    outcome.path = shownPath(outcome.path);
     return outcome;
+}
+
+std::string WalkStart::shownPath(const std::string& path) const {
+    if (path.compare(0, start.size(), start) == 0)
+        return typed + path.substr(start.size());
+    return path;
 }
 
 } // namespace kelvane::platform
