@@ -76,6 +76,7 @@ public:
     }
 
     // Waiting calls return at once; what the window held is dropped.
+    // Allocates nothing, so that a stage can be stopped when memory has run out.
     void cancel() {
         std::map<std::uint64_t, std::unique_ptr<T>> dropped;
         {

@@ -68,14 +68,26 @@ public:
 
     // Stops every stage that uses the queue: waiting calls return at once,
     // what it held is dropped.
+    //
+    // Allocates nothing, so that a stage can be stopped when memory has run
+    // out; the items are dropped one at a time outside the lock, since
+    // dropping one may hand something back to another queue.
     void cancel() {
-        std::deque<std::unique_ptr<T>> dropped;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             stopped = true;
-            dropped.swap(items);
         }
         wakeAll();
+        for (;;) {
+            std::unique_ptr<T> dropped;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (items.empty())
+                    return;
+                dropped = std::move(items.front());
+                items.pop_front();
+            }
+        }
     }
 
     // The most items it ever held at once: what a test of a stage's bounds reads.
