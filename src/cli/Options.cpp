@@ -258,16 +258,17 @@ void chooseAlgorithms(const std::string& list, Options& options) {
                      " for '--algorithm'\nValid arguments are:" + valid);
 }
 
-// -j N: 1 to 256 in decimal digits, as getopt's programs read numbers (CLI11's
-// conversion would read a leading 0 as octal).
-void chooseJobs(const std::string& text, Options& options) {
+// -j N, --readers N: 1 to 256 in decimal digits, as getopt's programs read
+// numbers (CLI11's conversion would read a leading 0 as octal); what names
+// the count in the refusal.
+unsigned chooseCount(const std::string& text, const char* what) {
     const bool digits =
         !text.empty() && text.size() <= 9 &&
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const unsigned jobs = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
-    if (jobs < 1 || jobs > 256)
-        throw UsageError("invalid number of jobs: " + inQuotes(text));
-    options.jobs = jobs;
+    const unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+    if (count < 1 || count > 256)
+        throw UsageError(std::string("invalid number of ") + what + ": " + inQuotes(text));
+    return count;
 }
 
 // --help as coreutils writes it: usage, what the program does, then the
@@ -363,7 +364,14 @@ void addOptions(CLI::App& app, Options& options) {
                         ->take_last();
     app.add_option("-j,--jobs", "set the number of threads that digest at once,\n  lanes and "
                                 "files together (default the\n  processor count)")
-        ->each([&options](const std::string& jobs) { chooseJobs(jobs, options); })
+        ->each([&options](const std::string& jobs) { options.jobs = chooseCount(jobs, "jobs"); })
+        ->type_name("N")
+        ->take_last();
+    app.add_option("--readers", "set the number of readers of one disk at once,\n  on every "
+                                "disk (default 1 where it spins)")
+        ->each([&options](const std::string& readers) {
+            options.readers = chooseCount(readers, "readers");
+        })
         ->type_name("N")
         ->take_last();
     auto* noProgress = app.add_flag("--no-progress", "show no progress line on a terminal");
