@@ -459,7 +459,7 @@ bool prepare(CheckJob& job, const Options& options) {
 // A line's file or folder into the digests that it lists, on a worker,
 // counted as it is read; returns the bytes read.
 std::uint64_t hashLine(CheckJob& job, const Options& options, feed::ThreadBudget& budget,
-                       Reader& reader, Counters& counters) {
+                       Reader& reader, Counters& counters, feed::ReadingTurns::Turn& turn) {
     if (job.kind != CheckJob::Kind::Sum)
         return 0;
     if (!prepare(job, options)) {
@@ -469,12 +469,13 @@ std::uint64_t hashLine(CheckJob& job, const Options& options, feed::ThreadBudget
     DigestSet digests(algorithmsFor(job.expected), budget);
     const SumsLine& line = job.line;
     if (line.scope == SumsScope::File) {
-        job.outcome = reader.hashEntry(job.entry, digests, &counters);
+        job.outcome = reader.hashEntry(job.entry, digests, &counters, &turn);
         job.outcome.path = line.name;
         ++counters.files;
     } else {
-        job.outcome = feedFolder(platform::WalkStart::listed(line.name),
-                                 line.scope == SumsScope::Tree, digests, counters);
+        job.outcome =
+            feedFolder(platform::WalkStart::listed(line.name), line.scope == SumsScope::Tree,
+                       turnRule(options), digests, counters);
     }
     job.bytes = digests.bytes();
     if (job.outcome.ok()) {
@@ -499,7 +500,7 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
     const unsigned threads = jobs(options);
     feed::ThreadBudget budget(threads);
     WorkerReaders readers(threads);
-    feed::FilePipeline<CheckJob> pipeline(budget, threads);
+    feed::FilePipeline<CheckJob> pipeline(budget, threads, turnRule(options));
     pipeline.run(
         [&](feed::BatchCutter<CheckJob>& batches) {
             SumsReader sums(options, name, batches);
@@ -527,8 +528,8 @@ int checkSumsFile(const std::string& name, const Options& options, ListedNames* 
                     sums.finish();
             }
         },
-        [&](CheckJob& job, unsigned worker) {
-            return hashLine(job, options, budget, readers.of(worker), counters);
+        [&](CheckJob& job, unsigned worker, feed::ReadingTurns::Turn& turn) {
+            return hashLine(job, options, budget, readers.of(worker), counters, turn);
         },
         [&](CheckJob& job) { verdicts.give(job); });
     if (readOutcome.failure != walk::Failure::Stopped && !readOutcome.ok()) {

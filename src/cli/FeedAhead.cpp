@@ -39,14 +39,14 @@ unsigned readersFor() {
 } // namespace
 
 walk::Outcome feedAhead(const feed::ReadAhead::Source& source, const feed::FileRule& rule,
-                        DigestSet& digests, Counters& counters) {
+                        const feed::TurnRule& turns, DigestSet& digests, Counters& counters) {
     DigestSink sink(digests, counters);
-    feed::ReadAhead ahead(readersFor(), rule);
+    feed::ReadAhead ahead(readersFor(), rule, turns);
     return ahead.run(source, sink);
 }
 
-walk::Outcome feedFolder(const platform::WalkStart& start, bool recursive, DigestSet& digests,
-                         Counters& counters) {
+walk::Outcome feedFolder(const platform::WalkStart& start, bool recursive,
+                         const feed::TurnRule& turns, DigestSet& digests, Counters& counters) {
     platform::SystemListing listing;
     return start.shown(feedAhead(
         [&](const feed::ReadAhead::Add& add) {
@@ -54,7 +54,7 @@ walk::Outcome feedFolder(const platform::WalkStart& start, bool recursive, Diges
                 listing, start.path(), recursive,
                 [&](const std::string& path, std::uint64_t) { return add(path); });
         },
-        WalkedFile, digests, counters));
+        WalkedFile, turns, digests, counters));
 }
 
 } // namespace kelvane::cli

@@ -9,11 +9,12 @@
 namespace kelvane::cli {
 
 // Feeds every file of source into one set of digests, read ahead on other
-// threads; the first file that fails stops it.
+// threads that take turns at each disk as turns says; the first file that
+// fails stops it.
 walk::Outcome feedAhead(const feed::ReadAhead::Source& source, const feed::FileRule& rule,
-                        DigestSet& digests, Counters& counters);
+                        const feed::TurnRule& turns, DigestSet& digests, Counters& counters);
 // The folder digest, read ahead.
-walk::Outcome feedFolder(const platform::WalkStart& start, bool recursive, DigestSet& digests,
-                         Counters& counters);
+walk::Outcome feedFolder(const platform::WalkStart& start, bool recursive,
+                         const feed::TurnRule& turns, DigestSet& digests, Counters& counters);
 
 } // namespace kelvane::cli

@@ -20,4 +20,13 @@ unsigned jobsBeyond(const Options& options, unsigned running) {
     return jobs(options) - std::min(jobs(options), running);
 }
 
+feed::TurnRule turnRule(const Options& options) {
+    feed::TurnRule rule;
+    if (options.readers > 0) {
+        rule.readers = options.readers;
+        rule.everyDevice = true;
+    }
+    return rule;
+}
+
 } // namespace kelvane::cli

@@ -185,16 +185,17 @@ void chooseAlgorithms(const std::string& list, Options& options) {
     throw UsageError(say(Text::InvalidAlgorithm, {list, valid}));
 }
 
-// -j N: 1 to 256 in decimal digits, as getopt's programs read numbers (CLI11's
-// conversion would read a leading 0 as octal).
-void chooseJobs(const std::string& text, Options& options) {
+// -j N, --readers N: 1 to 256 in decimal digits, as getopt's programs read
+// numbers (CLI11's conversion would read a leading 0 as octal); refusal names
+// the count.
+unsigned chooseCount(const std::string& text, Text refusal) {
     const bool digits =
         !text.empty() && text.size() <= 9 &&
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const unsigned jobs = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
-    if (jobs < 1 || jobs > 256)
-        throw UsageError(say(Text::InvalidJobs, {text}));
-    options.jobs = jobs;
+    const unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+    if (count < 1 || count > 256)
+        throw UsageError(say(refusal, {text}));
+    return count;
 }
 
 // --help as coreutils writes it: usage, what the program does, then the
@@ -281,7 +282,16 @@ void addOptions(CLI::App& app, Options& options) {
                         ->take_last();
     app.add_option("-j,--jobs")
         ->description(say(Text::HelpJobs))
-        ->each([&options](const std::string& jobs) { chooseJobs(jobs, options); })
+        ->each([&options](const std::string& jobs) {
+            options.jobs = chooseCount(jobs, Text::InvalidJobs);
+        })
+        ->type_name(say(Text::ValueNumber))
+        ->take_last();
+    app.add_option("--readers")
+        ->description(say(Text::HelpReaders))
+        ->each([&options](const std::string& readers) {
+            options.readers = chooseCount(readers, Text::InvalidReaders);
+        })
         ->type_name(say(Text::ValueNumber))
         ->take_last();
     auto* noProgress = app.add_flag("--no-progress")->description(say(Text::HelpNoProgress));

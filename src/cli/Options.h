@@ -41,6 +41,9 @@ struct Options {
     bool compareGiven = false;
     std::string compare;
     unsigned jobs = 0; // 0: one per processor
+    // Readers of one disk at once, on every disk; 0: one on a disk with a
+    // seek penalty, any number elsewhere.
+    unsigned readers = 0;
     bool progress = true;
 };
 

@@ -15,20 +15,23 @@ namespace kelvane::cli {
 // Reads files into digests on the calling thread: one per thread.
 class Reader {
 public:
-    // counters, where given, count the bytes as they are read.
+    // counters, where given, count the bytes as they are read; turn, where
+    // given, is the file's turn at reading its disk.
     walk::Outcome hashNamedFile(const std::string& name, DigestSet& digests,
-                                Counters* counters = nullptr);
+                                Counters* counters = nullptr,
+                                feed::ReadingTurns::Turn* turn = nullptr);
     // A file met in a walk, as the folder digest reads it.
     walk::Outcome hashWalkedFile(const std::string& path, DigestSet& digests,
-                                 Counters* counters = nullptr);
+                                 Counters* counters = nullptr,
+                                 feed::ReadingTurns::Turn* turn = nullptr);
     // A file of a batch, read as its origin says; a failed one's outcome is
     // its failure.
     walk::Outcome hashEntry(const feed::FileEntry& entry, DigestSet& digests,
-                            Counters* counters = nullptr);
+                            Counters* counters = nullptr, feed::ReadingTurns::Turn* turn = nullptr);
 
 private:
     walk::Outcome hashFile(const std::string& path, const feed::FileRule& rule, DigestSet& digests,
-                           Counters* counters);
+                           Counters* counters, feed::ReadingTurns::Turn* turn);
 
     feed::DirectReader reader;
 };

@@ -91,8 +91,9 @@ int runDirectory(const Options& options) {
     feed::ThreadBudget budget(jobsBeyond(options, 1));
     DigestSet digests(chosen, budget);
     ShownProgress progress(options, 0);
-    const walk::Outcome outcome = feedFolder(platform::WalkStart(options.directory),
-                                             options.recursive, digests, progress.counters);
+    const walk::Outcome outcome =
+        feedFolder(platform::WalkStart(options.directory), options.recursive, turnRule(options),
+                   digests, progress.counters);
     if (!outcome.ok()) {
         complain(outcome);
         return ExitTrouble;
@@ -119,11 +120,11 @@ int hashFiles(const Options& options, unsigned threads,
     const char separator = platform::SystemListing().separator();
     feed::ThreadBudget budget(jobs(options));
     WorkerReaders readers(threads);
-    feed::FilePipeline<FileJob> pipeline(budget, threads);
+    feed::FilePipeline<FileJob> pipeline(budget, threads, turnRule(options));
     int code = ExitOk;
     pipeline.run(
         produce,
-        [&](FileJob& job, unsigned worker) -> std::uint64_t {
+        [&](FileJob& job, unsigned worker, feed::ReadingTurns::Turn& turn) -> std::uint64_t {
             job.name = listedName(job.entry.start, job.entry.shown, separator);
             if (job.entry.origin == feed::Origin::Failed) {
                 job.outcome = job.entry.failure;
@@ -131,7 +132,7 @@ int hashFiles(const Options& options, unsigned threads,
                 return 0;
             }
             DigestSet digests(chosen, budget);
-            job.outcome = readers.of(worker).hashEntry(job.entry, digests, &counters);
+            job.outcome = readers.of(worker).hashEntry(job.entry, digests, &counters, &turn);
             job.outcome.path = job.name;
             ++counters.files;
             const std::uint64_t bytes = digests.bytes();
@@ -157,8 +158,8 @@ int runOneFile(const Options& options, const std::string& name) {
     DigestSet digests(chosen, budget);
     ShownProgress progress(options, platform::regularFileSize(name));
     const walk::Outcome outcome =
-        feedAhead([&](const feed::ReadAhead::Add& add) { return add(name); }, NamedFile, digests,
-                  progress.counters);
+        feedAhead([&](const feed::ReadAhead::Add& add) { return add(name); }, NamedFile,
+                  turnRule(options), digests, progress.counters);
     if (!outcome.ok()) {
         complain(outcome);
         return ExitTrouble;

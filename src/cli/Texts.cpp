@@ -38,6 +38,8 @@ constexpr Entry Table[] = {
     {Text::InvalidAlgorithm, "invalid argument '%1' for '--algorithm'\nValid arguments are:%2",
      "argomento \"%1\" non valido per \"--algorithm\"\nSono argomenti validi:%2"},
     {Text::InvalidJobs, "invalid number of jobs: '%1'", "numero di thread non valido: \"%1\""},
+    {Text::InvalidReaders, "invalid number of readers: '%1'",
+     "numero di lettori non valido: \"%1\""},
     {Text::MissingOperand, "missing operand: --recursive lists DIR and FILE operands",
      "operando mancante: --recursive elenca gli operandi DIR e FILE"},
     {Text::ExtraOperand, "extra operand '%1'", "operando \"%1\" in più"},
@@ -235,6 +237,10 @@ Stato di uscita:
      "the\n  processor count)",
      "imposta il numero di thread che calcolano\n  insieme, corsie e file (predefinito il\n  "
      "numero di processori)"},
+    {Text::HelpReaders,
+     "set the number of readers of one disk at once,\n  on every disk (default 1 where it spins)",
+     "imposta il numero di lettori di un disco alla\n  volta, su ogni disco (predefinito 1 dove\n  "
+     "il disco ruota)"},
     {Text::HelpNoProgress, "show no progress line on a terminal",
      "non mostra la riga di avanzamento sul terminale"},
     {Text::HelpIgnoreMissing, "don't fail or report status for missing files",

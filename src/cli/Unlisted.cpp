@@ -70,7 +70,7 @@ Unlisted findUnlisted(const std::string& directory, const ListedNames& listed,
         [&](feed::BatchCutter<UnlistedJob>& batches) {
             outcome = feed::addWalk(listing, directory, batches);
         },
-        [&](UnlistedJob& job, unsigned) {
+        [&](UnlistedJob& job, unsigned, feed::ReadingTurns::Turn&) {
             const feed::FileEntry& entry = job.entry;
             job.name = listedName(directory, entry.shown, separator);
             if (entry.origin == feed::Origin::Failed) {

@@ -35,6 +35,7 @@ struct FileEntry {
 
 template <class Job> struct Batch {
     std::uint64_t sequence = 0;
+    std::uint64_t firstJob = 0; // the place of jobs[0] among all jobs
     std::vector<Job> jobs;
     // Jobs with their result, from the first: fewer than all only when the
     // work stopped on a failure.
@@ -82,9 +83,12 @@ public:
         if (batch->jobs.empty())
             return true;
         batch->sequence = next;
+        batch->firstJob = jobs;
+        const std::size_t count = batch->jobs.size();
         if (!queue.push(batch))
             return false;
         ++next;
+        jobs += count;
         bytes = 0;
         batch = fresh();
         sent();
@@ -105,6 +109,7 @@ private:
     std::unique_ptr<Batch<Job>> batch;
     std::uint64_t bytes = 0;
     std::uint64_t next = 0;
+    std::uint64_t jobs = 0; // in the batches sent
 };
 
 // Standard input is read once, by the first "-" of a run: the ones after it

@@ -3,6 +3,7 @@
 #include "FileBatches.h"
 #include "OrderedWindow.h"
 #include "Queue.h"
+#include "ReadingTurns.h"
 #include "ThreadBudget.h"
 #include "Threads.h"
 
@@ -29,15 +30,18 @@ namespace kelvane::feed {
 template <class Job> class FilePipeline {
 public:
     using Produce = std::function<void(BatchCutter<Job>& batches)>;
-    // worker: 1 to threads, so that each worker may keep a state of its own.
+    // worker: 1 to threads, so that each worker may keep a state of its own;
+    // turn: the job's turn at reading its device, in the jobs' order.
     // Returns the bytes that it read.
-    using Work = std::function<std::uint64_t(Job& job, unsigned worker)>;
+    using Work = std::function<std::uint64_t(Job& job, unsigned worker, ReadingTurns::Turn& turn)>;
     using Write = std::function<void(Job& job)>;
     // Which worker (1, 2, ...) took which batch: a test's view of the spread.
     using BatchTaken = std::function<void(std::uint64_t sequence, unsigned worker)>;
 
-    FilePipeline(ThreadBudget& budget, unsigned threads, BatchTaken taken = nullptr)
-        : budget(budget), threadCount(threads < 1 ? 1 : threads),
+    // turns: how many workers read from one device at once.
+    FilePipeline(ThreadBudget& budget, unsigned threads, TurnRule turns = {},
+                 BatchTaken taken = nullptr)
+        : budget(budget), turns(turns), threadCount(threads < 1 ? 1 : threads),
           queue(BatchesPerThread * threadCount), window(BatchesAheadPerThread * threadCount),
           taken(std::move(taken)) {}
     ~FilePipeline() { cancel(); }
@@ -60,6 +64,8 @@ public:
 
     // The most batches that waited for a worker at once.
     std::size_t queueHighWater() const { return queue.highWater(); }
+    // The most workers that read from the device identity at once.
+    unsigned readersHighWater(std::uint64_t identity) const { return turns.highWater(identity); }
 
 private:
     // Whatever way a thread ends, the last one to end closes the window: the
@@ -124,10 +130,11 @@ private:
     // the failure is thrown once the batch is handed on.
     std::exception_ptr doJobs(Batch<Job>& batch, unsigned index) {
         try {
-            for (Job& job : batch.jobs) {
+            for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
                 if (stopping)
                     return nullptr;
-                noteRead((*work)(job, index));
+                ReadingTurns::Turn turn(turns, batch.firstJob + i);
+                noteRead((*work)(batch.jobs[i], index, turn));
                 ++batch.done;
             }
         } catch (...) {
@@ -151,10 +158,13 @@ private:
         queue.close();
     }
 
+    // A job not done never tells its disk: the turns are cancelled too, so
+    // that no worker waits behind it.
     void cancel() {
         stop();
         queue.cancel();
         window.cancel();
+        turns.cancel();
     }
 
     // Every thread, the producer first (it starts the workers); then the
@@ -189,6 +199,7 @@ private:
     };
 
     ThreadBudget& budget;
+    ReadingTurns turns;
     const unsigned threadCount;
     Queue<Batch<Job>> queue;
     OrderedWindow<Batch<Job>> window;

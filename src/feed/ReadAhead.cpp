@@ -26,10 +26,11 @@ public:
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
-    Flow add(const std::string& path) {
+    Flow add(const std::string& path, std::uint64_t place) {
         current = &path;
         begun = false;
-        const walk::Outcome outcome = readFile(path, ahead.rule, *this);
+        ReadingTurns::Turn turn(ahead.turns, place);
+        const walk::Outcome outcome = readFile(path, ahead.rule, *this, &turn);
         if (outcome.failure == walk::Failure::Stopped)
             return Flow::Stop; // the read-ahead is stopping: nothing more is handed on
         if (!begun && mark(true, 0, {}) == Flow::Stop)
@@ -110,15 +111,16 @@ private:
     bool head; // the batch is being fed, or is the first
 };
 
-ReadAhead::ReadAhead(unsigned readers, const FileRule& rule)
+ReadAhead::ReadAhead(unsigned readers, const FileRule& rule, TurnRule turns)
     : readerCount(readers < 1 ? 1 : readers), rule(rule), headBlocks(HeadBlocks),
-      laterBlocks(LaterBlocks), threads([this] { stop(); }) {}
+      laterBlocks(LaterBlocks), turns(turns), threads([this] { stop(); }) {}
 
 void ReadAhead::stop() {
     unread.cancel();
     streams.cancel();
     headBlocks.cancel();
     laterBlocks.cancel();
+    turns.cancel();
 }
 
 ReadAhead::HighWater ReadAhead::highWater() const {
@@ -127,9 +129,12 @@ ReadAhead::HighWater ReadAhead::highWater() const {
 
 void ReadAhead::find(const Source& source) {
     std::uint64_t sequence = 0;
+    std::uint64_t files = 0;
     auto batch = std::make_unique<Batch>();
     const auto send = [&] {
         batch->sequence = sequence++;
+        batch->firstFile = files;
+        files += batch->paths.size();
         return unread.push(batch);
     };
     sourceOutcome = source([&](const std::string& path) -> walk::Outcome {
@@ -165,8 +170,8 @@ void ReadAhead::read() {
 
 void ReadAhead::readBatch(const Batch& batch, Stream& stream) {
     BlockWriter writer(*this, stream, batch.sequence);
-    for (const std::string& path : batch.paths)
-        if (writer.add(path) == Flow::Stop)
+    for (std::size_t i = 0; i < batch.paths.size(); ++i)
+        if (writer.add(batch.paths[i], batch.firstFile + i) == Flow::Stop)
             return;
     writer.finish();
 }

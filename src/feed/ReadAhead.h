@@ -5,6 +5,7 @@
 #include "OrderedWindow.h"
 #include "Queue.h"
 #include "ReadFile.h"
+#include "ReadingTurns.h"
 #include "Sink.h"
 #include "Threads.h"
 
@@ -37,7 +38,9 @@ public:
     using Add = std::function<walk::Outcome(const std::string& path)>;
     using Source = std::function<walk::Outcome(const Add& add)>;
 
-    ReadAhead(unsigned readers, const FileRule& rule);
+    // turns: how many readers read from one device at once, its files in
+    // the source's order.
+    ReadAhead(unsigned readers, const FileRule& rule, TurnRule turns = {});
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
@@ -55,10 +58,13 @@ public:
         std::size_t later;
     };
     HighWater highWater() const;
+    // The most readers that read from the device identity at once.
+    unsigned readersHighWater(std::uint64_t identity) const { return turns.highWater(identity); }
 
 private:
     struct Batch {
         std::uint64_t sequence = 0;
+        std::uint64_t firstFile = 0; // the place of paths[0] in the source
         std::vector<std::string> paths;
     };
     // Where a file begins or ends within a block's bytes.
@@ -99,6 +105,7 @@ private:
     OrderedWindow<StreamHold> streams{BatchWindow};
     BlockPool headBlocks;
     BlockPool laterBlocks;
+    ReadingTurns turns;
     std::atomic<unsigned> readersLeft{0};
     walk::Outcome sourceOutcome; // the walk's, read once it has ended
     Threads threads;             // last: stopped and joined first

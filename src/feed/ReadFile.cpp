@@ -4,12 +4,15 @@
 
 namespace kelvane::feed {
 
-walk::Outcome readFile(const std::string& path, const FileRule& rule, ReadTarget& target) {
+walk::Outcome readFile(const std::string& path, const FileRule& rule, ReadTarget& target,
+                       ReadingTurns::Turn* turn) {
     platform::SystemFile file;
     if (rule.dashIsStandardInput && path == "-")
         file.openStandardInput();
     else if (const int error = file.open(path, rule.opening))
         return {walk::Failure::CannotOpen, path, error};
+    if (turn && !turn->wait(file))
+        return {walk::Failure::Stopped, path, 0};
     return readOpened(file, path, rule.reading, target);
 }
 
@@ -44,9 +47,10 @@ private:
 // As many blocks as the lanes may hold while the next is read.
 DirectReader::DirectReader() : pool(BlocksInFlight) {}
 
-walk::Outcome DirectReader::read(const std::string& path, const FileRule& rule, const Take& take) {
+walk::Outcome DirectReader::read(const std::string& path, const FileRule& rule, const Take& take,
+                                 ReadingTurns::Turn* turn) {
     PoolTarget target(pool, take);
-    return readFile(path, rule, target);
+    return readFile(path, rule, target, turn);
 }
 
 walk::Outcome DirectReader::read(platform::SystemFile& file, const std::string& path,

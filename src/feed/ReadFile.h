@@ -2,6 +2,7 @@
 
 #include "BlockPool.h"
 #include "Flow.h"
+#include "ReadingTurns.h"
 #include "SystemFile.h"
 #include "Walk.h"
 
@@ -78,8 +79,10 @@ walk::Outcome readOpened(File& file, const std::string& path, Reading reading, R
     return {};
 }
 
-// Opens path and reads it into target as rule says.
-walk::Outcome readFile(const std::string& path, const FileRule& rule, ReadTarget& target);
+// Opens path and reads it into target as rule says; where a turn is given,
+// once the file's device has given it its turn.
+walk::Outcome readFile(const std::string& path, const FileRule& rule, ReadTarget& target,
+                       ReadingTurns::Turn* turn = nullptr);
 
 // Reads files on the calling thread into blocks of its own pool, each read
 // handed on as it is read: one for each thread that reads. A block whose
@@ -90,7 +93,8 @@ public:
     using Take = std::function<Flow(const Piece& piece)>;
 
     DirectReader();
-    walk::Outcome read(const std::string& path, const FileRule& rule, const Take& take);
+    walk::Outcome read(const std::string& path, const FileRule& rule, const Take& take,
+                       ReadingTurns::Turn* turn = nullptr);
     // A file opened already.
     walk::Outcome read(platform::SystemFile& file, const std::string& path, Reading reading,
                        const Take& take);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Device.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +39,12 @@ public:
     std::uint64_t size() const { return bytes; }
     // 0, or the system's error code; got is 0 at the end.
     int read(char* buffer, std::size_t capacity, std::size_t& got);
+    // The disk that holds the open file, asked of the system at each call.
+    Device device() const;
+    // The file system that holds the open file, told at the cost of one
+    // system call: its device() is that of every file of the file system.
+    // False where device() names none.
+    bool fileSystem(std::uint64_t& number) const;
 
 private:
     void close();

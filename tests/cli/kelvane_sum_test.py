@@ -137,6 +137,9 @@ class Files(Tree):
             tool("sha256sum", "empty", cwd=self.root)
         self.assertEqual(out, expected)
         self.assertIn("missing", err)
+        for readers in ("1", "3"):
+            self.assertEqual(run("-j", "4", "--readers", readers, *names, cwd=self.root)[:2],
+                             (2, expected), readers)
 
     @unittest.skipIf(WINDOWS, "Wine's server blocks every Wine process in opening a FIFO")
     def test_fifo_named_on_the_command_line_is_read_to_its_end(self):
@@ -183,7 +186,7 @@ class Usage(unittest.TestCase):
     def test_help_and_version(self):
         _, out, _ = run("--help")
         for text in ["--check", "--directory", "Exit status", "BLAKE2", "RIPEMD-160",
-                     "-r DIR", "--unlisted DIR"]:
+                     "-r DIR", "--unlisted DIR", "--readers=N"]:
             self.assertIn(text, out)
         self.assertEqual(run("--version")[1], "kelvane-sum 2.1.0\n")
 

@@ -63,6 +63,7 @@ class Messages(base.Tree):
         (["--string", "x", "a"], None),
         (["--string", "x", "--directory", "."], None),
         (["-j", "abc", "a"], None),
+        (["--readers", "0", "a"], None),
         (["-r"], None),
         (["--compare", "00", "a", "b"], None),
     ]

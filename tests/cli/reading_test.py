@@ -75,6 +75,27 @@ class Reading(unittest.TestCase):
         expected = coreutils(*names, cwd=self.root)
         self.assertEqual(run("-j", "8", *names, cwd=self.root)[:2], expected)
 
+    def test_turns_at_a_disk_change_no_result(self):
+        """--readers N makes every mode that reads files take turns at the
+        disk (the machine's, whatever it tells): the same lines, failures in
+        their place, the same exit status, on 8 threads."""
+        rng = random.Random(30)
+        names = []
+        for i in range(240):
+            names.append("t/d%d/f%03d" % (i % 3, i))
+            self.write(names[-1], rng.randbytes(rng.choice([0, 1, 4096, rng.randint(0, 300000)])))
+        listing = run("-r", "t", cwd=self.root)[1]
+        tree = run("--directory", "t", "--recursive", cwd=self.root)[1]
+        self.write("sums", (listing + tree + "%s  missing\n" % ("0" * 64)).encode())
+        modes = [names[:100] + ["missing"] + names[100:], ["-r", "t"],
+                 ["--directory", "t", "--recursive"], ["-c", "sums"]]
+        for arguments in modes:
+            expected = run("-j", "8", *arguments, cwd=self.root)
+            self.assertIn(expected[0], (0, 1, 2))
+            for readers in ("1", "2"):
+                self.assertEqual(run("-j", "8", "--readers", readers, *arguments, cwd=self.root),
+                                 expected, (readers, arguments[:3]))
+
     @unittest.skipIf(WINDOWS, "/proc and /sys are Linux's")
     def test_named_files_are_read_to_their_end(self):
         # /proc's files say they are empty, /sys's that they hold a page.

@@ -156,16 +156,24 @@ class AgainstCoreutils(base.Tree):
                                  [line for line in said(err, "cksum").splitlines()
                                   if not line.startswith("  - ")])
 
-    def test_number_of_jobs(self):
+    def test_counts(self):
         expected = coreutils(["a", "b"], self.root)
         refused = ("abc", "0", "300", "257", "-1", "", "1x", " 4", "0x10", "1e2")
-        for i, given in enumerate(refused):
-            arguments = (["-j", given], ["--jobs=" + given], ["--jo", given])[i % 3]
-            self.assertEqual(run(*arguments, "a", "b", cwd=self.root),
-                             (2, "", usage_error("invalid number of jobs: '%s'" % given)),
-                             arguments)
-        for arguments in (["-j", "1"], ["-j4"], ["--jobs=010"], ["-tj", "256"]):
-            self.assertEqual(run(*arguments, "a", "b", cwd=self.root), expected, arguments)
+        rows = [
+            ("jobs", (lambda n: ["-j", n], lambda n: ["--jobs=" + n], lambda n: ["--jo", n]),
+             (["-j", "1"], ["-j4"], ["--jobs=010"], ["-tj", "256"])),
+            ("readers", (lambda n: ["--readers", n], lambda n: ["--readers=" + n],
+                         lambda n: ["--rea", n]),
+             (["--readers", "1"], ["--readers=010"], ["--rea", "256"])),
+        ]
+        for what, forms, accepted in rows:
+            for i, given in enumerate(refused):
+                arguments = forms[i % 3](given)
+                self.assertEqual(run(*arguments, "a", "b", cwd=self.root),
+                                 (2, "", usage_error("invalid number of %s: '%s'" % (what, given))),
+                                 arguments)
+            for arguments in accepted:
+                self.assertEqual(run(*arguments, "a", "b", cwd=self.root), expected, arguments)
 
     def test_usage_errors_of_our_own_options(self):
         rows = [

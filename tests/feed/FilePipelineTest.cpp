@@ -5,6 +5,7 @@
 #include "FilePipeline.h"
 #include "FailingStarts.h"
 #include "ReadFile.h"
+#include "SpinningDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ namespace kelvane::feed {
 namespace {
 
 const FileRule Walked{platform::Opening::Walked, Reading::SizeAtOpening, false};
+using test::OnASpinningDisk;
+using test::SpinningDisk;
 
 struct Job {
     explicit Job(FileEntry entry) : entry(std::move(entry)) {}
@@ -67,6 +70,14 @@ protected:
             file("small/" + std::to_string(i % 3) + "/s" + std::to_string(n++), i % 300);
     }
 
+    // Cuts the walk of the tree into batches.
+    FilePipeline<Job>::Produce walkOfTheTree() const {
+        return [this](BatchCutter<Job>& batches) {
+            platform::SystemListing listing;
+            addWalk(listing, root.string(), batches);
+        };
+    }
+
     // The walk's files and their bytes, read one after another.
     std::vector<std::pair<std::string, std::string>> sequential() {
         platform::SystemListing listing;
@@ -87,13 +98,16 @@ protected:
 class Readers {
 public:
     explicit Readers(unsigned threads) : readers(threads + 1) {}
-    std::uint64_t read(Job& job, unsigned worker) {
+    std::uint64_t read(Job& job, unsigned worker, ReadingTurns::Turn& turn) {
         if (!readers[worker])
             readers[worker] = std::make_unique<DirectReader>();
-        job.outcome = readers[worker]->read(job.entry.path, Walked, [&](const Piece& piece) {
-            job.bytes.append(piece.data, piece.length);
-            return Flow::Go;
-        });
+        job.outcome = readers[worker]->read(
+            job.entry.path, Walked,
+            [&](const Piece& piece) {
+                job.bytes.append(piece.data, piece.length);
+                return Flow::Go;
+            },
+            &turn);
         return job.bytes.size();
     }
 
@@ -112,7 +126,7 @@ TEST_F(FilePipelineTree, EveryFileOnceInWalkOrderWithItsBytes) {
         std::atomic<unsigned> mostWorking{0};
         std::mutex seenMutex;
         std::set<unsigned> workers;
-        FilePipeline<Job> pipeline(budget, threads, [&](std::uint64_t, unsigned worker) {
+        FilePipeline<Job> pipeline(budget, threads, {}, [&](std::uint64_t, unsigned worker) {
             const std::lock_guard<std::mutex> lock(seenMutex);
             workers.insert(worker);
         });
@@ -122,12 +136,12 @@ TEST_F(FilePipelineTree, EveryFileOnceInWalkOrderWithItsBytes) {
                 platform::SystemListing listing;
                 addWalk(listing, root.string(), batches);
             },
-            [&](Job& job, unsigned worker) {
+            [&](Job& job, unsigned worker, ReadingTurns::Turn& turn) {
                 const unsigned now = ++working;
                 unsigned most = mostWorking.load();
                 while (now > most && !mostWorking.compare_exchange_weak(most, now)) {
                 }
-                const std::uint64_t bytes = readers.read(job, worker);
+                const std::uint64_t bytes = readers.read(job, worker, turn);
                 --working;
                 return bytes;
             },
@@ -157,7 +171,7 @@ TEST_F(FilePipelineTree, FilesOfUnknownSizeSpreadOverTheThreads) {
         std::mutex mutex;
         std::condition_variable tookOne;
         std::set<unsigned> workers;
-        FilePipeline<Job> pipeline(budget, threads, [&](std::uint64_t, unsigned worker) {
+        FilePipeline<Job> pipeline(budget, threads, {}, [&](std::uint64_t, unsigned worker) {
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 workers.insert(worker);
@@ -170,17 +184,39 @@ TEST_F(FilePipelineTree, FilesOfUnknownSizeSpreadOverTheThreads) {
                 platform::SystemListing listing;
                 addWalk(listing, root.string(), batches);
             },
-            [&](Job& job, unsigned worker) {
+            [&](Job& job, unsigned worker, ReadingTurns::Turn& turn) {
                 std::unique_lock<std::mutex> lock(mutex);
                 // The limit only ends a run that would hang.
                 tookOne.wait_for(lock, std::chrono::seconds(60),
                                  [&] { return workers.size() >= spread; });
                 lock.unlock();
-                return readers.read(job, worker);
+                return readers.read(job, worker, turn);
             },
             [&](Job&) { ++written; });
         EXPECT_EQ(written, Files);
         EXPECT_EQ(workers.size(), spread);
+    }
+}
+
+// From a disk that spins one worker at a time reads, the files in the
+// jobs' order, on any number of threads.
+TEST_F(FilePipelineTree, ASpinningDiskIsReadByOneWorkerAtATime) {
+    mixedTree();
+    const auto expected = sequential();
+    for (const unsigned threads : {1u, 2u, 8u, 16u}) {
+        SCOPED_TRACE(threads);
+        ThreadBudget budget(threads);
+        Readers readers(threads);
+        FilePipeline<Job> pipeline(budget, threads, OnASpinningDisk);
+        std::vector<std::pair<std::string, std::string>> written;
+        pipeline.run(
+            walkOfTheTree(),
+            [&](Job& job, unsigned worker, ReadingTurns::Turn& turn) {
+                return readers.read(job, worker, turn);
+            },
+            [&](Job& job) { written.emplace_back(job.entry.shown, std::move(job.bytes)); });
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(pipeline.readersHighWater(SpinningDisk), 1u);
     }
 }
 
@@ -190,21 +226,25 @@ TEST_F(FilePipelineTree, AFailureWritesWhatCameBeforeItThenThrows) {
     mixedTree();
     const auto expected = sequential();
     const std::size_t failing = FilesPerBatch + 7;
-    for (const unsigned threads : {1u, 4u, 16u}) {
-        SCOPED_TRACE(threads);
+    for (const auto& [threads, turns] :
+         {std::pair{1u, TurnRule{}}, std::pair{4u, TurnRule{}}, std::pair{16u, TurnRule{}},
+          std::pair{4u, OnASpinningDisk}, std::pair{16u, OnASpinningDisk}}) {
+        SCOPED_TRACE(testing::Message()
+                     << threads << " threads, " << turns.readers
+                     << (turns.answer == test::spinningDisk ? " on a spinning disk" : ""));
         ThreadBudget budget(threads);
         Readers readers(threads);
-        FilePipeline<Job> pipeline(budget, threads);
+        FilePipeline<Job> pipeline(budget, threads, turns);
         std::vector<std::string> written;
         EXPECT_THROW(pipeline.run(
                          [&](BatchCutter<Job>& batches) {
                              platform::SystemListing listing;
                              addWalk(listing, root.string(), batches);
                          },
-                         [&](Job& job, unsigned worker) {
+                         [&](Job& job, unsigned worker, ReadingTurns::Turn& turn) {
                              if (job.entry.shown == expected[failing].first)
                                  throw std::system_error(EAGAIN, std::generic_category());
-                             return readers.read(job, worker);
+                             return readers.read(job, worker, turn);
                          },
                          [&](Job& job) { written.push_back(job.entry.shown); }),
                      std::system_error);
@@ -233,7 +273,9 @@ TEST_F(FilePipelineTree, AThreadThatCannotStartWritesWhatCameBeforeIt) {
                              platform::SystemListing listing;
                              addWalk(listing, root.string(), batches);
                          },
-                         [&](Job& job, unsigned worker) { return readers.read(job, worker); },
+                         [&](Job& job, unsigned worker, ReadingTurns::Turn& turn) {
+                             return readers.read(job, worker, turn);
+                         },
                          [&](Job& job) { written.push_back(job.entry.shown); }),
                      std::system_error);
         ASSERT_LT(written.size(), expected.size());
@@ -250,7 +292,7 @@ TEST_F(FilePipelineTree, WorkersComeFromTheBudget) {
     Readers readers(8);
     std::mutex mutex;
     std::set<unsigned> workers;
-    FilePipeline<Job> pipeline(budget, 8, [&](std::uint64_t, unsigned worker) {
+    FilePipeline<Job> pipeline(budget, 8, {}, [&](std::uint64_t, unsigned worker) {
         const std::lock_guard<std::mutex> lock(mutex);
         workers.insert(worker);
     });
@@ -260,7 +302,9 @@ TEST_F(FilePipelineTree, WorkersComeFromTheBudget) {
             platform::SystemListing listing;
             addWalk(listing, root.string(), batches);
         },
-        [&](Job& job, unsigned worker) { return readers.read(job, worker); },
+        [&](Job& job, unsigned worker, ReadingTurns::Turn& turn) {
+            return readers.read(job, worker, turn);
+        },
         [&](Job&) { ++written; });
     EXPECT_EQ(written, sequential().size());
     EXPECT_LE(workers.size(), 2u);

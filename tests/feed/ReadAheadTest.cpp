@@ -2,6 +2,7 @@
 // whole, in the source's order, whatever the sizes and however many
 // readers race; failures, stops and exceptions end it without a hang.
 #include "ReadAhead.h"
+#include "SpinningDisk.h"
 
 #include "FailingStarts.h"
 
@@ -85,9 +86,12 @@ protected:
         return path;
     }
 
-    static Outcome run(const std::vector<std::string>& paths, unsigned readers, Sink& sink) {
-        ReadAhead ahead(readers, Listed);
-        return ahead.run(
+    // mostOnTheDisk: where given, the most readers that read the spinning
+    // disk at once.
+    static Outcome run(const std::vector<std::string>& paths, unsigned readers, Sink& sink,
+                       const TurnRule& turns = {}, unsigned* mostOnTheDisk = nullptr) {
+        ReadAhead ahead(readers, Listed, turns);
+        const Outcome outcome = ahead.run(
             [&](const ReadAhead::Add& add) {
                 for (const std::string& path : paths) {
                     const Outcome outcome = add(path);
@@ -97,6 +101,9 @@ protected:
                 return Outcome{};
             },
             sink);
+        if (mostOnTheDisk)
+            *mostOnTheDisk = ahead.readersHighWater(test::SpinningDisk);
+        return outcome;
     }
 
     void expectWhole(const std::vector<std::string>& paths, const RecordingSink& sink,
@@ -143,6 +150,20 @@ TEST_F(ReadAheadFiles, FeedsEveryFileWholeInTheSourcesOrder) {
         RecordingSink sink;
         ASSERT_TRUE(run(paths, readers, sink).ok()) << readers;
         expectWhole(paths, sink, readers);
+    }
+}
+
+// From a spinning disk one reader at a time reads, the files in order.
+TEST_F(ReadAheadFiles, ASpinningDiskIsReadByOneReaderAtATime) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < 2 * BatchSize * BatchWindow; ++i)
+        paths.push_back(file(std::to_string(i), i % 5 == 0 ? BlockSize + 1 : random() % 9000));
+    for (unsigned readers : {1u, 2u, 4u, 16u}) {
+        RecordingSink sink;
+        unsigned most = 0;
+        ASSERT_TRUE(run(paths, readers, sink, test::OnASpinningDisk, &most).ok()) << readers;
+        expectWhole(paths, sink, readers);
+        EXPECT_EQ(most, 1u) << readers;
     }
 }
 
@@ -198,13 +219,15 @@ TEST_F(ReadAheadFiles, StopsAtTheFirstFailureInOrder) {
                                       (root / "missing").string()};
     for (int i = 0; i < 40; ++i)
         paths.push_back(file("c" + std::to_string(i), 1000));
-    for (unsigned readers : {1u, 2u}) {
-        RecordingSink sink;
-        const Outcome outcome = run(paths, readers, sink);
-        EXPECT_EQ(outcome.failure, Failure::CannotOpen);
-        EXPECT_EQ(outcome.path, paths[2]);
-        ASSERT_EQ(sink.files.size(), 3u) << "files after the failure were fed";
-        EXPECT_TRUE(sink.files[1].bytes == contents[paths[1]]);
+    for (const TurnRule& turns : {TurnRule{}, test::OnASpinningDisk}) {
+        for (unsigned readers : {1u, 2u}) {
+            RecordingSink sink;
+            const Outcome outcome = run(paths, readers, sink, turns);
+            EXPECT_EQ(outcome.failure, Failure::CannotOpen);
+            EXPECT_EQ(outcome.path, paths[2]);
+            ASSERT_EQ(sink.files.size(), 3u) << "files after the failure were fed";
+            EXPECT_TRUE(sink.files[1].bytes == contents[paths[1]]);
+        }
     }
 }
 
@@ -241,11 +264,13 @@ TEST_F(ReadAheadFiles, ASinkThatStopsEndsEveryThread) {
     std::vector<std::string> paths;
     for (int i = 0; i < 600; ++i)
         paths.push_back(file(std::to_string(i), i % 50 == 0 ? 2 * BytesInFlight : 3000));
-    for (std::size_t stopAt : {std::size_t{1}, BlockSize + 3, 3 * BytesInFlight}) {
-        RecordingSink sink;
-        sink.stopAfterBytes = stopAt;
-        EXPECT_EQ(run(paths, 2, sink).failure, Failure::Stopped) << stopAt;
-        EXPECT_LT(sink.total, stopAt + BlockSize) << "fed on after the stop";
+    for (const TurnRule& turns : {TurnRule{}, test::OnASpinningDisk}) {
+        for (std::size_t stopAt : {std::size_t{1}, BlockSize + 3, 3 * BytesInFlight}) {
+            RecordingSink sink;
+            sink.stopAfterBytes = stopAt;
+            EXPECT_EQ(run(paths, 2, sink, turns).failure, Failure::Stopped) << stopAt;
+            EXPECT_LT(sink.total, stopAt + BlockSize) << "fed on after the stop";
+        }
     }
 }
 

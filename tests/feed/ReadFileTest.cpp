@@ -1,6 +1,7 @@
 // The one loop that reads a file for a digest, over a file whose reads
 // hand out their bytes in pieces, fail, or end early.
 #include "ReadFile.h"
+#include "SpinningDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,28 @@ TEST(ReadFile, ATargetWithoutRoomStopsTheRead) {
     const walk::Outcome outcome = readOpened(file, "p", Reading::SizeAtOpening, target);
     EXPECT_EQ(outcome.failure, Failure::Stopped);
     EXPECT_EQ(target.fed, "abcdef");
+}
+
+// A file whose turn at its disk never comes (the reading was cancelled
+// meanwhile) is opened but not read; one that needs no turn is read.
+TEST(ReadFile, AFileIsReadOnlyOnceItsTurnCame) {
+    const std::string path = ::testing::TempDir() + "turn-" +
+                             std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    std::ofstream(path, std::ios::binary) << "abcdefgh";
+    const FileRule rule{platform::Opening::Named, Reading::ToEnd, false};
+    ReadingTurns turns(test::OnASpinningDisk);
+    ReadingTurns::Turn first(turns, 0);
+    turns.cancel();
+    Collect cancelled;
+    EXPECT_EQ(readFile(path, rule, cancelled, &first).failure, Failure::Stopped);
+    EXPECT_EQ(cancelled.openedSize, ~std::uint64_t{0});
+    EXPECT_EQ(cancelled.fed, "");
+    ReadingTurns unlimited(TurnRule{});
+    ReadingTurns::Turn free(unlimited, 0);
+    Collect read;
+    EXPECT_TRUE(readFile(path, rule, read, &free).ok());
+    EXPECT_EQ(read.fed, "abcdefgh");
+    std::remove(path.c_str());
 }
 
 // The direct reader over a real file: every read lands page-aligned in a
