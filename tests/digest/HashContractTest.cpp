@@ -1,57 +1,17 @@
 // The life cycle that every digest class shares: misuse throws "Invalid state"
 // and leaves the object usable, digest() computes once and keeps its buffer,
 // reset() starts over, and feeding allocates nothing.
+#include "Allocations.h"
 #include "DigestTesting.h"
 #include "Hash.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// Counts every allocation of this test program, to show that feeding a
-// digest allocates nothing. Not under AddressSanitizer, which owns the
-// allocation functions of the standard library as well. Kept out of line:
-// inlined, the compiler would see free() applied to what operator new
-// returned and warn.
-#if defined(__SANITIZE_ADDRESS__)
-#define COUNTS_ALLOCATIONS 0
-#else
-#define COUNTS_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#if COUNTS_ALLOCATIONS
-#if defined(__GNUC__)
-#define NOINLINE __attribute__((noinline))
-#else
-#define NOINLINE
-#endif
-NOINLINE void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-NOINLINE void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-NOINLINE void operator delete(void* p) noexcept {
-    std::free(p);
-}
-NOINLINE void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#endif
 
 namespace {
 
@@ -180,18 +140,18 @@ TEST_P(HashContract, ResetStartsANewMessage) {
 }
 
 TEST_P(HashContract, FeedingAllocatesNothingAndDigestOnlyItsBuffer) {
-    if (!COUNTS_ALLOCATIONS)
+    if (!kelvane::test::allocationsReplaced())
         GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
     const auto hash = make();
     const std::string data(70000, 'z');
-    const long before = allocations;
+    const long before = kelvane::test::allocationCount();
     for (unsigned length : {0u, 1u, 55u, 63u, 64u, 65u, 127u, 128u, 4096u, 70000u})
         hash->update(data.data(), length);
-    EXPECT_EQ(allocations - before, 0) << "in update";
+    EXPECT_EQ(kelvane::test::allocationCount() - before, 0) << "in update";
     hash->digest();
-    EXPECT_EQ(allocations - before, 1) << "in the first digest";
+    EXPECT_EQ(kelvane::test::allocationCount() - before, 1) << "in the first digest";
     hash->digest();
-    EXPECT_EQ(allocations - before, 1) << "in the second digest";
+    EXPECT_EQ(kelvane::test::allocationCount() - before, 1) << "in the second digest";
 }
 
 INSTANTIATE_TEST_SUITE_P(Digests, HashContract, testing::ValuesIn(kinds()),
