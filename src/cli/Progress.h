@@ -51,6 +51,8 @@ private:
     Console& shownOn;
     ProgressClock& clock;
     const ProgressClock::TimePoint start;
+    // Not a hand-over: the drawing thread takes nothing from the others (the
+    // counters are atomics); it only sleeps until its next redraw or the end.
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;

@@ -76,7 +76,7 @@ class RealOutput(unittest.TestCase):
             ("skip", "ui_skips: CommandsTest.AFailedSaveIsReportedAndChangesNothing:"
                      " Wine's save dialog says that the path under Z:\\proc does not exist"),
             ("leftover", "after_a_timeout: ending process 18604"
-                         " (/work/wt/infra/build/mingw/kelvane.exe), left by a run that has ended"),
+                         " (/home/dev/kelvane/build/mingw/kelvane.exe), left by a run that has ended"),
             ("rerun", f"bad_window: rerun of {BAD_WINDOW_RUN}: the first run failed with exit"
                       " code 1, with Wine's X error BadWindow and no failed test"),
             ("rerun", f"bad_window: the second run of {BAD_WINDOW_RUN} failed with exit code 1"),
